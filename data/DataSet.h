@@ -1,0 +1,156 @@
+#pragma once
+// Data sets: the table objects and named queries the windows share.
+//
+// A data set is a snapshot taken when it is opened. Rows are fetched on demand: the
+// open step collects the keys (rowids) of the result in order, which is cheap, and the
+// rows themselves are read in pages when a grid or a walk reaches them. Aggregate and
+// other computed results, which are small, are read whole. A row that a table object of
+// this program is about to change or delete is first copied into every open snapshot
+// that holds it and has not read it yet, so a snapshot never shows a change made after
+// it was opened.
+#include "data/Money.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class Database;
+
+enum class FieldType { Integer, AutoInc, Text, Money, Bool, Real };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;                // text width in characters; 0 for other types
+    QString displayLabel;        // grid heading; the name when empty
+    bool readOnly = false;
+
+    QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
+};
+
+// A row's values: null QVariant for an empty value; Integer/AutoInc as qint64,
+// Money as qint64 units, Text as QString, Bool as bool, Real as double.
+using RowValues = QVector<QVariant>;
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    DataSet(Database& db, QString name, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    const QString& name() const { return name_; }
+    Database& database() const { return db_; }
+
+    // --- opening ---
+    void open();                 // no effect when already open
+    void close();
+    bool active() const { return state_ != State::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    // A fresh snapshot with the same text; the current row stays on the same row
+    // number where it can.
+    void refresh();
+    State state() const { return state_; }
+
+    // --- fields ---
+    const QVector<FieldDef>& fields() const { return fields_; }
+    int fieldCount() const { return fields_.size(); }
+    // Index of a field by name without regard to case; -1 when there is none.
+    int fieldIndex(const QString& name) const;
+    // As fieldIndex, but a missing field is an error naming the data set and the field.
+    int requireField(const QString& name) const;
+
+    // --- navigation ---
+    int recordCount() const;
+    int recNo() const { return cur_; }   // 0-based; -1 when empty
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return recordCount() == 0; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int row);
+
+    // --- the current row's values ---
+    QVariant value(const QString& field) const;
+    QVariant value(int field) const;
+    bool isNull(const QString& field) const;
+    QString asString(const QString& field) const;     // text as shown: money "12500", "300.75"
+    qint32 asInteger(const QString& field) const;     // empty counts as 0
+    Money asMoney(const QString& field) const;        // empty counts as 0
+    bool asBool(const QString& field) const;
+
+    // --- any row's values, without moving the current row (for grids) ---
+    QVariant valueAt(int row, int field) const;
+    QString textAt(int row, int field) const;
+
+    // Text of a value of the given field type as grids, labels and reports show it.
+    static QString displayText(const QVariant& v, FieldType type);
+
+signals:
+    void opened();           // a new snapshot: row count and fields may have changed
+    void closedSet();
+    void scrolled();         // the current row moved
+    void rowChanged(int row);// one row's values changed (a store through this data set)
+    void stateChanged();
+
+protected:
+    friend class Database;
+
+    // What a subclass supplies to open a snapshot.
+    struct Plan {
+        // Keyed mode: the ordered rowids of one table and the columns to read per row.
+        bool keyed = false;
+        QString table;
+        QString keySql;              // selects the rowids in result order
+        QStringList columns;         // read per row by rowid, in field order
+        // Whole mode: the statement whose rows are read at once.
+        QString wholeSql;
+    };
+    virtual Plan plan() const = 0;
+    // Fields to expose when opening in whole mode with this statement's result columns
+    // (names as the dialect names them, and the type each value suggests).
+    virtual QVector<FieldDef> fieldsFor(const QVector<FieldDef>& resultColumns) const = 0;
+
+    void setStateInternal(State s);
+    const RowValues& rowAt(int row) const;
+    void setCurrentRowValues(const RowValues& values);   // after a store
+    void insertRowKey(int at, qint64 rowid, const RowValues& values);
+    void removeRowAt(int row);
+    qint64 rowidAt(int row) const;
+    const QString& keyedTable() const { return table_; }
+    bool keyed() const { return keyed_; }
+    void setCurrent(int row);
+    // Copies the row with this rowid into the snapshot if the snapshot holds it and has
+    // not read it yet. Called before this program changes or deletes the row.
+    void preserveRow(const QString& table, qint64 rowid);
+
+    QVector<FieldDef> fields_;
+
+private:
+    void fetchPage(int row) const;
+    void clearSnapshot();
+
+    Database& db_;
+    QString name_;
+    State state_ = State::Inactive;
+
+    bool keyed_ = false;
+    QString table_;
+    QString rowSql_;                              // reads one row's columns by rowid
+    std::vector<qint64> rowids_;
+    mutable std::vector<std::unique_ptr<RowValues>> cache_;   // keyed mode: read rows
+    std::vector<RowValues> whole_;                // whole mode: every row
+    int cur_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+};

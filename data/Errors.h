@@ -1,0 +1,27 @@
+#pragma once
+// One exception type for every failure a handler may meet: a refused store, a failing
+// query, a text that is not a number. The default error handler shows its message.
+#include <QString>
+#include <exception>
+
+class AppError : public std::exception {
+public:
+    explicit AppError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString& message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// The message shown when a typed text must be a whole number and is not.
+inline QString notAnIntegerMessage(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+// Converts an operator's text to a signed 32-bit whole number, as the program's
+// conversions do: surrounding blanks are allowed, anything else is refused with
+// "'text' is not a valid integer value".
+qint32 toInt32(const QString& text);
