@@ -31,6 +31,7 @@ struct FieldDef {
     int size = 0;                // text width in characters; 0 for other types
     QString displayLabel;        // grid heading; the name when empty
     bool readOnly = false;
+    int column = -1;             // where the value stands in the statement's result
 
     QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
 };
@@ -112,13 +113,13 @@ protected:
         bool keyed = false;
         QString table;
         QString keySql;              // selects the rowids in result order
-        QStringList columns;         // read per row by rowid, in field order
+        QVector<FieldDef> fields;    // the columns read per row by rowid, in field order
         // Whole mode: the statement whose rows are read at once.
         QString wholeSql;
     };
     virtual Plan plan() const = 0;
-    // Fields to expose when opening in whole mode with this statement's result columns
-    // (names as the dialect names them, and the type each value suggests).
+    // Fields to expose when opening in whole mode, chosen from the statement's result
+    // columns (named as the dialect names them, typed as their values suggest).
     virtual QVector<FieldDef> fieldsFor(const QVector<FieldDef>& resultColumns) const = 0;
 
     void setStateInternal(State s);
@@ -130,6 +131,7 @@ protected:
     const QString& keyedTable() const { return table_; }
     bool keyed() const { return keyed_; }
     void setCurrent(int row);
+    RowValues buffer_;                            // the pending row in Edit and Insert
     // Copies the row with this rowid into the snapshot if the snapshot holds it and has
     // not read it yet. Called before this program changes or deletes the row.
     void preserveRow(const QString& table, qint64 rowid);

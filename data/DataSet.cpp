@@ -1,0 +1,505 @@
+#include "data/DataSet.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/Schema.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kPage = 128;
+
+bool isIdentifier(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+QVariant readValue(sqlite3_stmt* st, int col, FieldType type)
+{
+    const int t = sqlite3_column_type(st, col);
+    if (t == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (t == SQLITE_TEXT) {
+            bool ok = false;
+            const qint64 v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col))).trimmed().toLongLong(&ok);
+            return ok ? QVariant(v) : QVariant();
+        }
+        if (t == SQLITE_FLOAT)
+            return QVariant(qint64(std::llround(sqlite3_column_double(st, col))));
+        return QVariant(qint64(sqlite3_column_int64(st, col)));
+    case FieldType::Money:
+        if (t == SQLITE_FLOAT)      // an average: rounded to the nearest ten-thousandth
+            return QVariant(qint64(std::llround(sqlite3_column_double(st, col))));
+        if (t == SQLITE_TEXT) {
+            auto m = Money::parse(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+            return m ? QVariant(qint64(m->units())) : QVariant();
+        }
+        return QVariant(qint64(sqlite3_column_int64(st, col)));
+    case FieldType::Bool:
+        return QVariant(sqlite3_column_int64(st, col) != 0);
+    case FieldType::Real:
+        return QVariant(sqlite3_column_double(st, col));
+    case FieldType::Text:
+        break;
+    }
+    const void* p = sqlite3_column_text16(st, col);
+    return QVariant(QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st, col) / 2));
+}
+
+// The select list of a statement, split at its top-level commas; empty when the text
+// is not a plain select.
+QStringList selectItems(const QString& sql)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(distinct\\s+)?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto m = head.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QStringList items;
+    int depth = 0;
+    bool quote = false;
+    QString cur;
+    for (int i = m.capturedEnd(); i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == '\'')
+            quote = !quote;
+        if (!quote) {
+            if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            else if (depth == 0 && c == ',') {
+                items << cur.trimmed();
+                cur.clear();
+                continue;
+            } else if (depth == 0 && c.isSpace()) {
+                static const QRegularExpression from(QStringLiteral("^\\s+from\\b"), QRegularExpression::CaseInsensitiveOption);
+                if (from.match(QStringView(sql).mid(i)).hasMatch())
+                    break;
+            }
+        }
+        cur += c;
+    }
+    items << cur.trimmed();
+    return items;
+}
+
+FieldType guessExpressionType(const QString& expr, int sqliteType)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    const QString lower = expr.toLower();
+    if (lower.contains(QLatin1String("count(")))
+        return FieldType::Integer;
+    for (auto it = word.globalMatch(expr); it.hasNext();)
+        if (isMoneyColumnName(it.next().captured()))
+            return FieldType::Money;
+    if (sqliteType == SQLITE_TEXT)
+        return FieldType::Text;
+    if (sqliteType == SQLITE_FLOAT)
+        return FieldType::Real;
+    return FieldType::Integer;
+}
+
+} // namespace
+
+DataSet::DataSet(Database& db, QString name, QObject* parent) : QObject(parent), db_(db), name_(std::move(name))
+{
+    setObjectName(name_);
+}
+
+DataSet::~DataSet() { db_.detach(this); }
+
+void DataSet::clearSnapshot()
+{
+    rowids_.clear();
+    cache_.clear();
+    whole_.clear();
+    cur_ = -1;
+    eof_ = bof_ = true;
+}
+
+void DataSet::open()
+{
+    if (active())
+        return;
+    const Plan p = plan();
+    clearSnapshot();
+    try {
+        if (p.keyed) {
+            keyed_ = true;
+            table_ = p.table;
+            fields_ = p.fields;
+            QStringList cols;
+            for (const FieldDef& f : p.fields)
+                cols << QLatin1Char('"') + f.name + QLatin1Char('"');
+            rowSql_ = QStringLiteral("select %1 from \"%2\" where rowid=?").arg(cols.join(QLatin1Char(',')), p.table);
+            db_.prepare(rowSql_);     // a missing column is an error now, not at the first row
+            Stmt st = db_.prepare(p.keySql);
+            while (st.step())
+                rowids_.push_back(st.int64(0));
+            cache_.resize(rowids_.size());
+        } else {
+            keyed_ = false;
+            table_.clear();
+            Stmt st = db_.prepare(p.wholeSql);
+            sqlite3_stmt* s = st.get();
+            const int n = sqlite3_column_count(s);
+            std::vector<std::vector<QVariant>> raw;
+            while (st.step()) {
+                std::vector<QVariant> r(n);
+                for (int i = 0; i < n; ++i)
+                    r[i] = readValue(s, i, FieldType::Text);
+                raw.push_back(std::move(r));
+            }
+            // Name and type each result column as the dialect does.
+            const QStringList items = selectItems(p.wholeSql);
+            QVector<FieldDef> result;
+            for (int i = 0; i < n; ++i) {
+                FieldDef f;
+                f.column = i;
+                const QString colName = QString::fromUtf8(sqlite3_column_name(s, i));
+                const char* origin = sqlite3_column_origin_name(s, i);
+                const char* table = sqlite3_column_table_name(s, i);
+                f.name = (origin || isIdentifier(colName)) ? colName : QStringLiteral("Expr%1").arg(1000 + i);
+                std::optional<FieldType> t;
+                if (origin && table)
+                    t = schemaColumnType(QString::fromUtf8(table), QString::fromUtf8(origin));
+                if (!t) {
+                    int sqliteType = SQLITE_NULL;
+                    for (const auto& r : raw)
+                        if (!r[i].isNull()) {
+                            sqliteType = r[i].toString().contains(QRegularExpression(QStringLiteral("^-?\\d+$")))
+                                             ? SQLITE_INTEGER
+                                             : SQLITE_TEXT;
+                            break;
+                        }
+                    const char* decl = sqlite3_column_decltype(s, i);
+                    if (decl && QByteArray(decl).toUpper().contains("TEXT"))
+                        sqliteType = SQLITE_TEXT;
+                    t = guessExpressionType(i < items.size() ? items[i] : colName, sqliteType);
+                }
+                f.type = *t;
+                f.readOnly = true;
+                result << f;
+            }
+            fields_ = fieldsFor(result);
+            // Re-read the values with each field's own type.
+            sqlite3_reset(st.get());
+            whole_.reserve(raw.size());
+            while (st.step()) {
+                RowValues r(fields_.size());
+                for (int k = 0; k < fields_.size(); ++k)
+                    r[k] = readValue(st.get(), fields_[k].column, fields_[k].type);
+                whole_.push_back(std::move(r));
+            }
+        }
+    } catch (const AppError& e) {
+        clearSnapshot();
+        throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()));
+    }
+    db_.attach(this);
+    state_ = State::Browse;
+    if (recordCount() > 0)
+        setCurrent(0);
+    else
+        cur_ = -1, eof_ = bof_ = true;
+    bof_ = true;
+    emit opened();
+    emit stateChanged();
+}
+
+void DataSet::close()
+{
+    if (!active())
+        return;
+    db_.detach(this);
+    clearSnapshot();
+    buffer_.clear();
+    state_ = State::Inactive;
+    emit closedSet();
+    emit stateChanged();
+}
+
+void DataSet::refresh()
+{
+    const int keep = cur_;
+    close();
+    open();
+    if (keep >= 0 && recordCount() > 0)
+        setCurrent(std::min(keep, recordCount() - 1));
+}
+
+void DataSet::setStateInternal(State s)
+{
+    if (state_ == s)
+        return;
+    state_ = s;
+    emit stateChanged();
+}
+
+int DataSet::fieldIndex(const QString& n) const
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int DataSet::requireField(const QString& n) const
+{
+    const int i = fieldIndex(n);
+    if (i < 0)
+        throw AppError(QStringLiteral("%1: Field '%2' not found").arg(name_, n));
+    return i;
+}
+
+int DataSet::recordCount() const { return keyed_ ? int(rowids_.size()) : int(whole_.size()); }
+
+void DataSet::setCurrent(int row)
+{
+    cur_ = row;
+    eof_ = bof_ = false;
+    emit scrolled();
+}
+
+void DataSet::first()
+{
+    if (recordCount() == 0) {
+        cur_ = -1;
+        eof_ = bof_ = true;
+        emit scrolled();
+        return;
+    }
+    setCurrent(0);
+    bof_ = true;
+}
+
+void DataSet::last()
+{
+    if (recordCount() == 0) {
+        first();
+        return;
+    }
+    setCurrent(recordCount() - 1);
+    eof_ = true;
+}
+
+void DataSet::next()
+{
+    if (cur_ + 1 < recordCount()) {
+        setCurrent(cur_ + 1);
+    } else {
+        eof_ = true;
+    }
+}
+
+void DataSet::prior()
+{
+    if (cur_ > 0)
+        setCurrent(cur_ - 1);
+    else
+        bof_ = true;
+}
+
+void DataSet::moveTo(int row)
+{
+    if (row < 0 || row >= recordCount())
+        return;
+    setCurrent(row);
+}
+
+void DataSet::fetchPage(int row) const
+{
+    // Read the rows around this one, so a grid that scrolls reads few statements.
+    const int from = std::max(0, row - kPage / 4);
+    const int to = std::min<int>(int(rowids_.size()), from + kPage);
+    Stmt st = db_.prepare(rowSql_);
+    for (int r = from; r < to; ++r) {
+        if (cache_[r])
+            continue;
+        sqlite3_reset(st.get());
+        st.bindInt(1, rowids_[r]);
+        auto values = std::make_unique<RowValues>(fields_.size());
+        if (st.step())
+            for (int k = 0; k < fields_.size(); ++k)
+                (*values)[k] = readValue(st.get(), k, fields_[k].type);
+        // A row deleted by another copy of the program since the snapshot reads as empty.
+        cache_[r] = std::move(values);
+    }
+}
+
+const RowValues& DataSet::rowAt(int row) const
+{
+    static const RowValues none;
+    if (row < 0 || row >= recordCount())
+        return none;
+    if (!keyed_)
+        return whole_[row];
+    if (!cache_[row])
+        fetchPage(row);
+    return *cache_[row];
+}
+
+qint64 DataSet::rowidAt(int row) const { return keyed_ && row >= 0 && row < int(rowids_.size()) ? rowids_[row] : -1; }
+
+void DataSet::setCurrentRowValues(const RowValues& values)
+{
+    if (cur_ < 0)
+        return;
+    if (keyed_)
+        cache_[cur_] = std::make_unique<RowValues>(values);
+    else
+        whole_[cur_] = values;
+    emit rowChanged(cur_);
+}
+
+void DataSet::insertRowKey(int at, qint64 rowid, const RowValues& values)
+{
+    at = std::clamp(at, 0, recordCount());
+    rowids_.insert(rowids_.begin() + at, rowid);
+    cache_.insert(cache_.begin() + at, std::make_unique<RowValues>(values));
+    emit opened();
+    setCurrent(at);
+}
+
+void DataSet::removeRowAt(int row)
+{
+    if (row < 0 || row >= recordCount())
+        return;
+    if (keyed_) {
+        rowids_.erase(rowids_.begin() + row);
+        cache_.erase(cache_.begin() + row);
+    } else {
+        whole_.erase(whole_.begin() + row);
+    }
+    emit opened();
+    if (recordCount() == 0) {
+        cur_ = -1;
+        eof_ = bof_ = true;
+        emit scrolled();
+    } else {
+        setCurrent(std::min(row, recordCount() - 1));
+    }
+}
+
+void DataSet::preserveRow(const QString& table, qint64 rowid)
+{
+    if (!keyed_ || table_.compare(table, Qt::CaseInsensitive) != 0)
+        return;
+    auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
+    if (it == rowids_.end())
+        return;
+    const int row = int(it - rowids_.begin());
+    if (!cache_[row])
+        fetchPage(row);
+}
+
+QVariant DataSet::value(int field) const
+{
+    if (field < 0 || field >= fields_.size())
+        return {};
+    if (state_ == State::Edit || state_ == State::Insert)
+        return field < buffer_.size() ? buffer_[field] : QVariant();
+    const RowValues& r = rowAt(cur_);
+    return field < r.size() ? r[field] : QVariant();
+}
+
+QVariant DataSet::value(const QString& field) const { return value(requireField(field)); }
+bool DataSet::isNull(const QString& field) const { return value(field).isNull(); }
+
+QString DataSet::displayText(const QVariant& v, FieldType type)
+{
+    if (v.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Money:
+        return Money::fromUnits(v.toLongLong()).toString();
+    case FieldType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QString::number(v.toLongLong());
+    case FieldType::Real:
+        return QString::number(v.toDouble(), 'g', 15);
+    case FieldType::Text:
+        break;
+    }
+    return v.toString();
+}
+
+QString DataSet::asString(const QString& field) const
+{
+    const int i = requireField(field);
+    return displayText(value(i), fields_[i].type);
+}
+
+qint32 DataSet::asInteger(const QString& field) const
+{
+    const int i = requireField(field);
+    const QVariant v = value(i);
+    if (v.isNull())
+        return 0;
+    switch (fields_[i].type) {
+    case FieldType::Text:
+        return toInt32(v.toString());
+    case FieldType::Money:
+        return qint32(Money::fromUnits(v.toLongLong()).roundToRial());
+    case FieldType::Real:
+        return qint32(std::llround(v.toDouble()));
+    default:
+        return qint32(v.toLongLong());
+    }
+}
+
+Money DataSet::asMoney(const QString& field) const
+{
+    const int i = requireField(field);
+    const QVariant v = value(i);
+    if (v.isNull())
+        return {};
+    switch (fields_[i].type) {
+    case FieldType::Money:
+        return Money::fromUnits(v.toLongLong());
+    case FieldType::Text: {
+        auto m = Money::parse(v.toString());
+        if (!m)
+            throw AppError(QStringLiteral("'%1' is not a valid currency value").arg(v.toString()));
+        return *m;
+    }
+    case FieldType::Real:
+        return Money::fromUnits(std::llround(v.toDouble() * Money::kScale));
+    default:
+        return Money::fromRials(v.toLongLong());
+    }
+}
+
+bool DataSet::asBool(const QString& field) const
+{
+    const QVariant v = value(field);
+    return !v.isNull() && v.toBool();
+}
+
+QVariant DataSet::valueAt(int row, int field) const
+{
+    if (row == cur_ && (state_ == State::Edit || state_ == State::Insert))
+        return value(field);
+    const RowValues& r = rowAt(row);
+    return field >= 0 && field < r.size() ? r[field] : QVariant();
+}
+
+QString DataSet::textAt(int row, int field) const
+{
+    if (field < 0 || field >= fields_.size())
+        return {};
+    return displayText(valueAt(row, field), fields_[field].type);
+}

@@ -1,0 +1,350 @@
+#include "TestDb.h"
+
+#include "data/Errors.h"
+#include "data/Schema.h"
+
+#include <QFile>
+
+namespace {
+
+void addService(Table& t, int number, const QString& date, int driver, const QString& name, qint64 shareRials = 0,
+                qint64 paid = 0, int paymentNo = 0)
+{
+    t.append();
+    if (number)
+        t.setAsInteger("service_id", number);
+    t.setAsString("service_date", date);
+    t.setAsInteger("driver_id", driver);
+    t.setAsString("driver_name", name);
+    t.setAsMoney("service_percent", Money::fromRials(shareRials));
+    t.setAsMoney("driver_bes", Money::fromRials(paid));
+    if (paymentNo)
+        t.setAsInteger("driver_bes_no", paymentNo);
+    t.post();
+}
+
+} // namespace
+
+TEST_F(DataModuleTest, QueriesHoldTheirStoredTextLineByLine)
+{
+    EXPECT_EQ(dm->QueryMaxS->SQL.lines(),
+              QStringList({"select  max(service_id)", "from service", "where service_date='sgd'"}));
+    EXPECT_EQ(dm->QueryViewDriverBes->SQL.lines(),
+              QStringList({"select *", "from service", "where driver_bes_no<>0"}));
+    EXPECT_EQ(dm->QueryDriverMande->SQL[0],
+              "select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes))");
+    EXPECT_EQ(dm->QueryFTel->SQL[2], "where acount_tel like '%6465464315%'");
+    EXPECT_EQ(dm->queries().size(), 17);
+    // Open at start, except the two that wait for first use.
+    for (Query* q : dm->queries())
+        EXPECT_EQ(q->active(), q != dm->QueryMaxS && q != dm->QueryMaxA) << q->name().toStdString();
+}
+
+TEST_F(DataModuleTest, UnaliasedExpressionsAreNamedByPosition)
+{
+    addService(*dm->ADOTableService, 1, "1405/01/01", 7, "Ali", 300, 100, 0);
+    addService(*dm->ADOTableService, 0, "1405/01/01", 7, "Ali", 0, 50, 1);
+    dm->QueryDriverMande->refresh();
+    Query& q = *dm->QueryDriverMande;
+    QStringList names;
+    for (const auto& f : q.fields())
+        names << f.name;
+    EXPECT_EQ(names, QStringList({"driver_id", "Driver_name", "Expr1002", "Expr1003", "Expr1004"}));
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.asString("expr1002"), "300");
+    EXPECT_EQ(q.asString("EXPR1003"), "150");
+    EXPECT_EQ(q.asMoney("Expr1004"), Money::fromRials(150));
+
+    // A rebuilt text is named the same way, aliases kept as written.
+    dm->QueryAmar->rebuild({"select count(*), sum(service_moeny) as total, driver_id", "from service"});
+    QStringList amar;
+    for (const auto& f : dm->QueryAmar->fields())
+        amar << f.name;
+    EXPECT_EQ(amar, QStringList({"Expr1000", "total", "driver_id"}));
+}
+
+TEST_F(DataModuleTest, DeclaredFieldsAreExactlyWhatAQueryExposes)
+{
+    Query& v = *dm->QueryViewDriverBes;
+    ASSERT_EQ(v.fieldCount(), 7);
+    EXPECT_EQ(v.fieldIndex("acount_name"), -1);   // selected by "*", not declared
+    EXPECT_THROW(v.asString("acount_name"), AppError);
+    // A rebuilt text that lacks a declared field cannot open.
+    EXPECT_THROW(dm->QueryMaxDR->rebuild({"select max(driver_id) as top", "from driver"}), AppError);
+    EXPECT_FALSE(dm->QueryMaxDR->active());
+}
+
+TEST_F(DataModuleTest, FieldNamesIgnoreLetterCase)
+{
+    Table& d = *dm->ADOTableDriver;
+    d.append();
+    d.setAsInteger("DRIVER_ID", 5);
+    d.setAsString("Driver_Name", "Hasan");
+    d.post();
+    EXPECT_EQ(d.asString("driver_name"), "Hasan");
+    EXPECT_EQ(d.asInteger("Driver_ID"), 5);
+    dm->QueryDriver->refresh();
+    EXPECT_EQ(dm->QueryDriver->asString("DRIVER_NAME"), "Hasan");
+}
+
+TEST_F(DataModuleTest, MaxQueryLine3RewriteKeepsTheFirstTwoLines)
+{
+    Table& s = *dm->ADOTableService;
+    addService(s, 4, "1405/02/01", 1, "a");
+    addService(s, 9, "1405/02/01", 1, "a");
+    addService(s, 2, "1405/02/02", 1, "a");
+    Query& q = *dm->QueryMaxS;
+    struct Case { QString date; int next; } cases[] = {{"1405/02/01", 10}, {"1405/02/02", 3}, {"1405/02/03", 1}, {"", 1},
+                                                      {"13  /  /  ", 1}};
+    for (const auto& c : cases) {
+        q.replaceLine3("where service_date='" + c.date + "'");
+        ASSERT_EQ(q.SQL.count(), 3);
+        EXPECT_EQ(q.SQL[0], "select  max(service_id)");
+        EXPECT_EQ(q.SQL[2], "where service_date='" + c.date + "'");
+        EXPECT_EQ(nextNumber(q), c.next) << c.date.toStdString();
+    }
+}
+
+TEST_F(DataModuleTest, NextNumbersStartAtOne)
+{
+    EXPECT_EQ(nextNumber(*dm->QueryMaxD), 1);
+    EXPECT_EQ(nextNumber(*dm->QueryMaxDR), 1);
+    EXPECT_EQ(nextNumber(*dm->QueryMaxA), 1);
+    addService(*dm->ADOTableService, 0, "1405/02/01", 1, "a", 0, 10, 41);
+    EXPECT_EQ(nextNumber(*dm->QueryMaxD), 42);
+    // A payment row never counts as a service and the other way round.
+    dm->QueryViewService->refresh();
+    EXPECT_EQ(dm->QueryViewService->recordCount(), 0);
+    dm->QueryViewDriverBes->refresh();
+    EXPECT_EQ(dm->QueryViewDriverBes->recordCount(), 1);
+}
+
+TEST_F(DataModuleTest, QueriesAreSnapshotsUntilReopened)
+{
+    Table& s = *dm->ADOTableService;
+    addService(s, 1, "1405/03/01", 1, "first");
+    addService(s, 2, "1405/03/01", 1, "second");
+    Query& v = *dm->QueryViewService;
+    v.refresh();
+    ASSERT_EQ(v.recordCount(), 2);
+
+    // Change, delete and add through the table object after the snapshot was taken;
+    // the query has read none of its rows yet.
+    Query fresh(dm->db(), "probe", {"select *", "from service", "where service_id<>0", "order by service_id"},
+                dm->QueryViewService->declaredFields());
+    fresh.open();
+    ASSERT_TRUE(s.locate({"service_id"}, {1}));
+    s.edit();
+    s.setAsString("driver_name", "changed");
+    s.post();
+    ASSERT_TRUE(s.locate({"service_id"}, {2}));
+    s.remove();
+    addService(s, 3, "1405/03/01", 1, "third");
+
+    ASSERT_EQ(fresh.recordCount(), 2);
+    fresh.first();
+    EXPECT_EQ(fresh.asString("driver_name"), "first");
+    fresh.next();
+    EXPECT_EQ(fresh.asString("driver_name"), "second");
+
+    fresh.close();
+    fresh.open();
+    ASSERT_EQ(fresh.recordCount(), 2);
+    fresh.first();
+    EXPECT_EQ(fresh.asString("driver_name"), "changed");
+    fresh.next();
+    EXPECT_EQ(fresh.asString("driver_name"), "third");
+}
+
+TEST_F(DataModuleTest, OverLongTextIsRefusedAndNothingIsWritten)
+{
+    Table& d = *dm->ADOTableDriver;
+    d.append();
+    d.setAsInteger("driver_id", 1);
+    d.setAsString("driver_name", QString(51, QChar(0x0639)));   // 51 Persian letters, column holds 50
+    try {
+        d.post();
+        FAIL() << "stored an over-long name";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains("driver_name")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("50"));
+    }
+    EXPECT_EQ(d.state(), DataSet::State::Insert);            // still pending, values kept
+    EXPECT_EQ(d.asInteger("driver_id"), 1);
+    d.cancel();
+    EXPECT_EQ(d.recordCount(), 0);
+    reopen();
+    EXPECT_EQ(dm->ADOTableDriver->recordCount(), 0);
+
+    // Exactly the width is fine.
+    Table& d2 = *dm->ADOTableDriver;
+    d2.append();
+    d2.setAsString("driver_name", QString(50, QChar(0x0639)));
+    d2.post();
+    EXPECT_EQ(d2.recordCount(), 1);
+}
+
+TEST_F(DataModuleTest, TextsWithQuotesNeverBreakAStatement)
+{
+    Table& a = *dm->ADOTableAcount;
+    a.append();
+    a.setAsInteger("acount_id", 1);
+    a.setAsString("acount_name", "O'Hara");
+    a.setAsString("acount_tel", "021' or '1'='1");
+    a.post();
+    a.append();
+    a.setAsInteger("acount_id", 2);
+    a.setAsString("acount_name", "other");
+    a.setAsString("acount_tel", "0912");
+    a.post();
+    const QString typed = "' or '1'='1";
+    dm->QueryFTel->rebuild({"select *", "from acount", "where acount_tel like '%" + sqlText(typed) + "%'",
+                            "order by acount_id"});
+    EXPECT_EQ(dm->QueryFTel->recordCount(), 1);
+    EXPECT_EQ(dm->QueryFTel->asString("acount_name"), "O'Hara");
+    EXPECT_THROW(sqlNumber("1 or 1=1"), AppError);
+    EXPECT_EQ(sqlNumber(" 12 "), "12");
+    EXPECT_TRUE(a.locate({"acount_name"}, {"o'hara"}));
+    EXPECT_EQ(a.asInteger("acount_id"), 1);
+}
+
+TEST_F(DataModuleTest, NonNumericTextIntoANumberFieldStoresNothing)
+{
+    Table& d = *dm->ADOTableDriver;
+    d.append();
+    try {
+        d.setAsString("driver_id", "12x");
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "'12x' is not a valid integer value");
+    }
+    d.cancel();
+    EXPECT_EQ(d.recordCount(), 0);
+    EXPECT_THROW(d.setAsString("driver_name", "x"), AppError);   // not editing any more
+}
+
+TEST_F(DataModuleTest, ServiceNumbersAndAmountsDefaultToZero)
+{
+    Table& s = *dm->ADOTableService;
+    s.append();
+    s.setAsString("service_date", "1405/01/01");
+    s.post();
+    for (const char* f : {"service_id", "driver_id", "acount_id", "driver_bes_no"}) {
+        EXPECT_FALSE(s.isNull(f)) << f;
+        EXPECT_EQ(s.asInteger(f), 0) << f;
+    }
+    EXPECT_EQ(s.asString("service_moeny"), "0");
+    EXPECT_EQ(s.fieldIndex("id"), -1);        // the table object does not expose the key
+}
+
+TEST_F(DataModuleTest, ServiceTableFollowsItsNumberIndexAndLocatesIgnoringCase)
+{
+    Table& s = *dm->ADOTableService;
+    addService(s, 5, "1405/01/01", 1, "a");
+    addService(s, 2, "1405/01/02", 1, "b");
+    addService(s, 2, "1405/01/01", 1, "c");
+    dm->ADOTableService->refresh();
+    QStringList order;
+    for (s.first(); !s.eof(); s.next())
+        order << s.asString("driver_name");
+    EXPECT_EQ(order, QStringList({"b", "c", "a"}));
+    ASSERT_TRUE(s.locate({"service_date", "service_id"}, {"1405/01/01", 2}));
+    EXPECT_EQ(s.asString("driver_name"), "c");
+    EXPECT_FALSE(s.locate({"service_id"}, {99}));
+    EXPECT_EQ(s.asString("driver_name"), "c");   // stays where it was
+}
+
+TEST_F(DataModuleTest, RolledBackStepLeavesFileAndTablesAsBefore)
+{
+    Table& d = *dm->ADOTableDriver;
+    for (int i = 1; i <= 3; ++i) {
+        d.append();
+        d.setAsInteger("driver_id", i);
+        d.setAsInteger("driver_status", i);
+        d.post();
+    }
+    try {
+        Database::Transaction tx(dm->db());
+        for (d.first(); !d.eof(); d.next()) {
+            d.edit();
+            d.setAsInteger("driver_status", d.asInteger("driver_status") - 1);
+            if (d.asInteger("driver_id") == 3)
+                d.setAsString("driver_name", QString(60, 'x'));     // refused
+            d.post();
+        }
+        tx.commit();
+        FAIL();
+    } catch (const AppError&) {
+    }
+    d.cancel();
+    QList<int> status;
+    for (d.first(); !d.eof(); d.next())
+        status << d.asInteger("driver_status");
+    EXPECT_EQ(status, QList<int>({1, 2, 3}));
+    reopen();
+    status.clear();
+    for (dm->ADOTableDriver->first(); !dm->ADOTableDriver->eof(); dm->ADOTableDriver->next())
+        status << dm->ADOTableDriver->asInteger("driver_status");
+    EXPECT_EQ(status, QList<int>({1, 2, 3}));
+}
+
+TEST(DatabaseFile, UnusableFilesStopTheDataModuleWithAClearMessage)
+{
+    QTemporaryDir dir;
+    auto expectRefused = [](const QString& path, const QString& part) {
+        try {
+            TDM dm(path);
+            ADD_FAILURE() << "opened " << path.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(part)) << e.message().toStdString();
+        }
+        EXPECT_EQ(DM, nullptr);
+    };
+    expectRefused(dir.filePath("DB.MDB"), "was not found");
+    EXPECT_FALSE(QFile::exists(dir.filePath("DB.MDB")));      // never created
+
+    QFile jet(dir.filePath("jet.mdb"));
+    ASSERT_TRUE(jet.open(QIODevice::WriteOnly));
+    jet.write(QByteArray("\x00\x01\x00\x00", 4) + "Standard Jet DB" + QByteArray(200, '\0'));
+    jet.close();
+    expectRefused(jet.fileName(), "old Jet");
+
+    QFile text(dir.filePath("text.mdb"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello, this is not a database");
+    text.close();
+    expectRefused(text.fileName(), "not a database");
+
+    const QString lacking = dir.filePath("lacking.mdb");
+    {
+        auto d = Database::createNew(lacking);
+        d->exec("ALTER TABLE driver DROP COLUMN driver_credit");
+    }
+    expectRefused(lacking, "driver_credit");
+}
+
+TEST_F(DataModuleTest, BackupWhileOpenGivesTheSameRows)
+{
+    Table& d = *dm->ADOTableDriver;
+    for (int i = 1; i <= 25; ++i) {
+        d.append();
+        d.setAsInteger("driver_id", i);
+        d.setAsString("driver_name", QStringLiteral("راننده %1").arg(i));
+        d.post();
+    }
+    const QString target = db.dir.filePath("back-savaro.mdb");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older backup");
+    old.close();
+    QString error;
+    ASSERT_TRUE(dm->db().backupTo(target, &error)) << error.toStdString();
+    TDM copy(target);
+    EXPECT_EQ(copy.ADOTableDriver->recordCount(), 25);
+    copy.ADOTableDriver->last();
+    EXPECT_EQ(copy.ADOTableDriver->asString("driver_name"), QStringLiteral("راننده 25"));
+    DM = dm.get();
+
+    EXPECT_FALSE(dm->db().backupTo(db.dir.filePath("no/such/folder/x.mdb"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
