@@ -1,0 +1,105 @@
+#include "reports/Render.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace reports {
+
+QPageLayout pageLayoutFor(const Document& doc)
+{
+    const QPageSize size(doc.paperMm, QPageSize::Millimeter,
+                         QStringLiteral("%1 x %2 mm").arg(doc.paperMm.width()).arg(doc.paperMm.height()),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY)
+{
+    const double sx = dpiX / 25.4;
+    const double sy = dpiY / 25.4;
+    auto toDevice = [&](const QRectF& mm) {
+        return QRectF(mm.left() * sx, mm.top() * sy, mm.width() * sx, mm.height() * sy);
+    };
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    // Backgrounds first, then every text, so that no box's white covers a neighbour's
+    // text; rules last.
+    for (const PlacedBox& box : page.boxes) {
+        if (box.background.alpha() > 0)
+            painter.fillRect(toDevice(box.rect), box.background);
+    }
+    painter.setPen(Qt::black);
+    for (const PlacedBox& box : page.boxes) {
+        if (box.lines.isEmpty())
+            continue;
+        const QRectF r = toDevice(box.rect);
+        // Lines were broken to fit the width at layout; the clip keeps a first line that
+        // is higher than its box inside the box. A little room at the sides allows for
+        // the last fraction of a dot by which this device's rounding may differ.
+        painter.setClipRect(r.adjusted(-0.5 * sx, 0, 0.5 * sx, 0));
+        QTextOption option;
+        option.setAlignment(box.alignment | Qt::AlignAbsolute);
+        option.setTextDirection(box.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        for (const PlacedLine& line : box.lines) {
+            // Each line is shaped again at this device's resolution, aligned in the box's
+            // width and set on the baseline layout chose.
+            QTextLayout text(line.text, box.font, painter.device());
+            text.setTextOption(option);
+            text.beginLayout();
+            QTextLine l = text.createLine();
+            if (l.isValid()) {
+                l.setLineWidth(r.width());
+                l.setPosition(QPointF(0, 0));
+            }
+            text.endLayout();
+            if (l.isValid())
+                text.draw(&painter, QPointF(r.left(), line.baseline * sy - l.ascent()));
+        }
+        painter.setClipping(false);
+    }
+    for (const PlacedRule& rule : page.rules) {
+        QPen pen(Qt::black);
+        pen.setWidthF(rule.widthMm * sx);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLine(QLineF(rule.line.p1().x() * sx, rule.line.p1().y() * sy,
+                                rule.line.p2().x() * sx, rule.line.p2().y() * sy));
+    }
+    painter.restore();
+}
+
+void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc)
+{
+    const double dpiX = device.logicalDpiX();
+    const double dpiY = device.logicalDpiY();
+    for (int i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        paintPage(painter, doc.pages[i], dpiX, dpiY);
+    }
+}
+
+bool saveAsPdf(const Document& doc, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Agency desk"));
+    writer.setPageLayout(pageLayoutFor(doc));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    paintDocument(painter, writer, doc);
+    return painter.end();
+}
+
+} // namespace reports

@@ -1,0 +1,220 @@
+#include "reports/Report.h"
+
+#include "controls/Prompts.h"
+#include "reports/Fonts.h"
+#include "reports/TextFit.h"
+
+namespace reports {
+
+// ---------------------------------------------------------------- boxes and bands
+
+Box::Box(QString name, const QRectF& rectMm, QString family, double pointSize)
+    : name(std::move(name)), rect(rectMm), family(std::move(family)), pointSize(pointSize)
+{
+}
+
+Qt::Alignment Box::printedAlignment() const
+{
+    const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
+    if (!rightToLeft)
+        return h;
+    if (h & Qt::AlignLeft)
+        return Qt::AlignRight;
+    if (h & Qt::AlignRight)
+        return Qt::AlignLeft;
+    return h;
+}
+
+QString FieldBox::text(const RowSource* rows) const
+{
+    return rows ? rows->text(field) : QString();
+}
+
+Label* Band::addLabel(const QString& name, const QRectF& rectMm, const QString& family,
+                      double pointSize, const QString& caption)
+{
+    auto box = std::make_unique<Label>(name, rectMm, family, pointSize);
+    box->setCaption(caption);
+    Label* p = box.get();
+    boxes_.push_back(std::move(box));
+    return p;
+}
+
+FieldBox* Band::addField(const QString& name, const QRectF& rectMm, const QString& family,
+                         double pointSize, const QString& field)
+{
+    auto box = std::make_unique<FieldBox>(name, rectMm, family, pointSize, field);
+    FieldBox* p = box.get();
+    boxes_.push_back(std::move(box));
+    return p;
+}
+
+// ---------------------------------------------------------------- report
+
+Report::Report(QString title) : title(std::move(title)) {}
+Report::~Report() = default;
+
+Band* Report::addBand(BandKind kind, const QString& name, double widthMm, double heightMm)
+{
+    auto& slot = bands_[static_cast<int>(kind)];
+    slot = std::make_unique<Band>(kind, name, widthMm, heightMm);
+    return slot.get();
+}
+
+Band* Report::band(BandKind kind) const
+{
+    return bands_[static_cast<int>(kind)].get();
+}
+
+Box* Report::findBox(const QString& name) const
+{
+    for (const auto& band : bands_) {
+        if (!band)
+            continue;
+        for (const auto& box : band->boxes()) {
+            if (box->name == name)
+                return box.get();
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+PlacedBox placeBox(const Box& box, const Band& band, const QPointF& bandOrigin, const RowSource* rows)
+{
+    PlacedBox out;
+    out.name = box.name;
+    out.band = band.name;
+    out.text = box.text(rows);
+    out.family = box.family;
+    out.font = reportFont(box.family, box.pointSize, box.bold, box.italic, box.underline);
+    out.alignment = box.printedAlignment();
+    out.rightToLeft = box.rightToLeft || out.text.isRightToLeft();
+    out.background = box.background;
+
+    QRectF r = box.rect;
+    if (box.autoSize) {
+        // A hair over the measured width, so that the text is not broken by rounding.
+        const double w = textWidthMm(out.text, out.font) + 0.05;
+        if (out.alignment & Qt::AlignRight)
+            r.setLeft(r.right() - w);
+        else if (out.alignment & Qt::AlignHCenter)
+            r.setLeft(r.center().x() - w / 2);
+        r.setWidth(w);
+        const auto [lo, hi] = box.room.value_or(std::make_pair(0.0, band.width));
+        if (r.width() > hi - lo) {
+            r.setLeft(lo);
+            r.setWidth(hi - lo);
+        } else if (r.right() > hi) {
+            r.moveRight(hi);
+        } else if (r.left() < lo) {
+            r.moveLeft(lo);
+        }
+    }
+    out.rect = r.translated(bandOrigin);
+
+    const FittedText fitted = fitText(out.text, out.font, r.width(), r.height(), out.alignment,
+                                      out.rightToLeft, box.wordWrap);
+    out.cut = fitted.cut;
+    out.lines.reserve(fitted.lines.size());
+    for (const FittedLine& l : fitted.lines) {
+        out.lines.append({l.text, QRectF(out.rect.left() + l.x, out.rect.top() + l.y, l.width, l.height),
+                          out.rect.top() + l.baseline});
+    }
+    return out;
+}
+
+class Paginator {
+public:
+    Paginator(const Report& report, const RowSource* rows, Document& doc)
+        : report_(report), rows_(rows), doc_(doc)
+    {
+        bottom_ = doc.paperMm.height() - doc.marginsMm.bottom();
+    }
+
+    void newPage()
+    {
+        doc_.pages.append(Page{});
+        y_ = doc_.marginsMm.top();
+        bodyStarted_ = false;
+        if (const Band* header = report_.band(BandKind::PageHeader))
+            place(*header);
+    }
+
+    // Places a band below the last one, on a new page when it does not fit above the
+    // bottom margin. A page that holds nothing but its header takes any band, so a band
+    // higher than the page cannot start page after page.
+    void print(const Band& band)
+    {
+        if (y_ + band.height > bottom_ + 1e-6 && bodyStarted_)
+            newPage();
+        place(band);
+        bodyStarted_ = true;
+    }
+
+private:
+    void place(const Band& band)
+    {
+        Page& page = doc_.pages.last();
+        const QPointF origin(doc_.marginsMm.left(), y_);
+        page.bands.append({band.name, band.kind, QRectF(origin, QSizeF(band.width, band.height))});
+        for (const auto& box : band.boxes()) {
+            page.boxes.append(placeBox(*box, band, origin, rows_));
+            if (box->ruleLeft) {
+                const QRectF& r = page.boxes.last().rect;
+                page.rules.append({QLineF(r.topLeft(), r.bottomLeft())});
+            }
+        }
+        if (band.ruleTop)
+            page.rules.append({QLineF(origin, origin + QPointF(band.width, 0))});
+        y_ += band.height;
+    }
+
+    const Report& report_;
+    const RowSource* rows_;
+    Document& doc_;
+    double y_ = 0;
+    double bottom_ = 0;
+    bool bodyStarted_ = false;
+};
+
+} // namespace
+
+Document Report::layout(RowSource* rows) const
+{
+    Document doc;
+    doc.title = title;
+    doc.paperMm = page.paper;
+    doc.marginsMm = page.margins;
+
+    if (rows)
+        rows->first();
+    Paginator p(*this, rows, doc);
+    p.newPage();
+    if (const Band* t = band(BandKind::Title))
+        p.print(*t);
+    if (const Band* d = band(BandKind::Detail); d && rows) {
+        for (; !rows->eof(); rows->next())
+            p.print(*d);
+    }
+    if (const Band* s = band(BandKind::Summary))
+        p.print(*s);
+    return doc;
+}
+
+Document Report::layout() const
+{
+    if (DataSet* ds = dataSet()) {
+        DataSetRows rows(*ds);
+        return layout(&rows);
+    }
+    return layout(nullptr);
+}
+
+void Report::Preview() const
+{
+    Prompts::current().preview(layout());
+}
+
+} // namespace reports
