@@ -50,7 +50,7 @@ TEST(ReportSamples, EachDocumentRendersFromTheDatabaseOnItsOwnPaper)
         QSizeF paper;
         int pages;
     } cases[] = {
-        {"service", {"--id", "5"}, {80, 130}, 1},
+        {"service", {"--id", "4"}, {80, 130}, 1},
         {"list", {}, {80, 297}, 2},
         {"pay", {}, {80, 90}, 1},
         {"statement", {"--driver", "1"}, {80, 200}, 1},
