@@ -265,21 +265,21 @@ TEST(ReportRender, PaintedTextStaysInsideItsBoxesAtAnotherResolution)
     Report report;
     report.page.paper = QSizeF(80, 40);
     Band* band = report.addBand(BandKind::Title, "T", 80, 40);
-    struct Spec {
+    struct Item {
         const char* name;
         QRectF rect;
         const char* family;
         double pt;
         Qt::Alignment align;
         const char* text;
-    } specs[] = {
+    } items[] = {
         {"a", QRectF(40, 2, 38, 8), "Mitra", 12, Qt::AlignRight, "نام مشترک : "},
         {"b", QRectF(2, 2, 36, 8), "Mitra", 12, Qt::AlignLeft, "102 دفتر فني مهندسي پارس"},
         {"c", QRectF(2, 12, 30, 13), "Asman_Yekan", 14, Qt::AlignRight, "غلامرضا عبدالحسين زاده قزويني"},
         {"d", QRectF(40, 12, 38, 6), "Tahoma", 8, Qt::AlignHCenter, "1402/05/14"},
         {"e", QRectF(2, 28, 76, 10), "Jadid", 14, Qt::AlignHCenter, "مـجـوز ارائـه سـرويـس"},
     };
-    for (const Spec& s : specs) {
+    for (const Item& s : items) {
         Label* l = band->addLabel(s.name, s.rect, s.family, s.pt, QString::fromUtf8(s.text));
         l->alignment = s.align;
         l->rightToLeft = true;
