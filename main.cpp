@@ -1,1 +1,16 @@
-int main() { return 0; }
+// The agency desk program: opens DB.MDB in the working folder and starts with the login.
+#include "shell/Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    startup::initApplication();
+    if (!startup::createWindows())
+        return 1;
+    startup::showFirstWindow();
+    const int rc = app.exec();
+    startup::destroyWindows();
+    return rc;
+}

@@ -28,7 +28,10 @@ TDM::TDM(const QString& path, QObject* parent) : QObject(parent)
             delete c;
         throw;
     }
-    DM = this;
+    // The program has one data module; a second one (a test reading a backup copy)
+    // leaves the shared pointer alone.
+    if (!DM)
+        DM = this;
 }
 
 void TDM::build()

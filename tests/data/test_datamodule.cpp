@@ -343,7 +343,6 @@ TEST_F(DataModuleTest, BackupWhileOpenGivesTheSameRows)
     EXPECT_EQ(copy.ADOTableDriver->recordCount(), 25);
     copy.ADOTableDriver->last();
     EXPECT_EQ(copy.ADOTableDriver->asString("driver_name"), QStringLiteral("راننده 25"));
-    DM = dm.get();
 
     EXPECT_FALSE(dm->db().backupTo(db.dir.filePath("no/such/folder/x.mdb"), &error));
     EXPECT_FALSE(error.isEmpty());

@@ -1,0 +1,22 @@
+#pragma once
+// Program start: creates every window once, hidden, in a fixed order behind the progress
+// window, opening the database on the way. A failure shows its message and ends start-up.
+#include <QString>
+
+namespace startup {
+
+// Installs the program's title and the screen font substitutions. Call once after the
+// QApplication exists.
+void initApplication();
+
+// Creates the windows and the data module on the database file at dbPath. Returns false
+// after showing the failure's message; the program then ends without showing a window.
+bool createWindows(const QString& dbPath = QStringLiteral("DB.MDB"));
+
+// Shows the first window (the login window).
+void showFirstWindow();
+
+// Destroys everything createWindows made (the program's end, and tests).
+void destroyWindows();
+
+} // namespace startup

@@ -1,0 +1,23 @@
+#pragma once
+// The whole program started on a fresh database: every window created as at start-up,
+// with scripted prompts so that messages are recorded instead of shown.
+#include "TestDb.h"
+
+#include "controls/Prompts.h"
+#include "shell/Startup.h"
+
+class AppTest : public ::testing::Test {
+protected:
+    // Rows to put in the file before the program starts.
+    virtual void prepare(TestDb&) {}
+
+    void SetUp() override
+    {
+        prepare(db);
+        ASSERT_TRUE(startup::createWindows(db.path)) << prompts.messages.join("\n").toStdString();
+    }
+    void TearDown() override { startup::destroyWindows(); }
+
+    TestDb db;
+    ScriptedPrompts prompts;
+};

@@ -1,0 +1,104 @@
+#include "AppFixture.h"
+
+#include "controls/DateEdit.h"
+#include "shell/UnitMain.h"
+#include "users/Unit10.h"
+
+#include <QTest>
+
+namespace {
+
+class LoginTest : public AppTest {
+protected:
+    void prepare(TestDb& d) override
+    {
+        d.exec("insert into payeh (Title, percent) values ('آژانس نمونه', 10)");
+        d.exec("insert into Users (UserName, PassWord) values ('first', 'abc'), ('second', 'abc'), "
+               "('case', 'Secret'), ('spaced', 'pw ')");
+    }
+    void type(const QString& code)
+    {
+        FormEnter->Edit1->setText(code);
+        QTest::keyClick(FormEnter->Edit1, Qt::Key_Return);
+    }
+};
+
+} // namespace
+
+TEST_F(LoginTest, CodesLogInTheFirstMatchingUserOnlyOnExactText)
+{
+    struct Case {
+        QString code;
+        QString user;      // empty: refused
+    } cases[] = {
+        {"Secret", "case"}, {"secret", ""}, {"SECRET", ""}, {"pw", ""}, {"pw ", "spaced"},
+        {"Secret ", ""},    {"", ""},       {"abc", "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        startup::showFirstWindow();
+        FormMain->hide();
+        FormEnter->setUserName({});
+        prompts.messages.clear();
+        type(c.code);
+        EXPECT_TRUE(FormEnter->Edit1->text().isEmpty());     // cleared after every attempt
+        if (c.user.isEmpty()) {
+            EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("كد موجود نيست")});
+            EXPECT_TRUE(FormEnter->isVisible());
+            EXPECT_FALSE(FormMain->isVisible());
+            EXPECT_EQ(FormEnter->userName(), "");
+        } else {
+            EXPECT_TRUE(prompts.messages.isEmpty());
+            EXPECT_FALSE(FormEnter->isVisible());
+            EXPECT_TRUE(FormMain->isVisible());
+            EXPECT_EQ(FormEnter->userName(), c.user);
+            EXPECT_EQ(DM->ADOTableUser->asString("UserName"), c.user);   // the table stays on the row
+        }
+    }
+}
+
+TEST_F(LoginTest, SuccessfulLoginShowsTitleDateAndUserInTheMainWindow)
+{
+    startup::showFirstWindow();
+    type("abc");
+    ASSERT_TRUE(FormMain->isVisible());
+    EXPECT_EQ(FormMain->Label2->text(), QStringLiteral("آژانس نمونه"));
+    EXPECT_TRUE(QRegularExpression("^14\\d\\d/\\d\\d/\\d\\d$").match(FormMain->workingDate()).hasMatch())
+        << FormMain->workingDate().toStdString();
+    EXPECT_EQ(FormMain->MaskEdit1->text(), FormMain->workingDate());
+    FormMain->Timer1Timer();
+    EXPECT_EQ(FormMain->StatusPanels[2]->text(), QStringLiteral(" نام كاربر : first"));
+    EXPECT_TRUE(FormMain->StatusPanels[1]->text().endsWith("    " + FormMain->workingDate()));
+    EXPECT_TRUE(FormMain->StatusPanels[0]->text().startsWith(QStringLiteral("ساعت : ")));
+    EXPECT_TRUE(FormMain->StatusPanels[3]->text().isEmpty());
+}
+
+TEST_F(LoginTest, EscapeInTheLoginWindowEndsTheProgram)
+{
+    startup::showFirstWindow();
+    bool quit = false;
+    QObject context;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [&] { quit = true; });
+    QTimer::singleShot(0, [] { QTest::keyClick(FormEnter->Edit1, Qt::Key_Escape); });
+    QTimer::singleShot(2000, [] { qApp->exit(7); });     // would mean Escape did nothing
+    const int rc = qApp->exec();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(FormEnter->isVisible());
+}
+
+namespace {
+class EmptyUsersTest : public AppTest {};
+} // namespace
+
+TEST_F(EmptyUsersTest, NobodyLogsInWithoutUsersNotEvenWithAnEmptyCode)
+{
+    startup::showFirstWindow();
+    for (const QString code : {"", "x"}) {
+        prompts.messages.clear();
+        FormEnter->Edit1->setText(code);
+        QTest::keyClick(FormEnter->Edit1, Qt::Key_Return);
+        EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("كد موجود نيست")});
+        EXPECT_FALSE(FormMain->isVisible());
+    }
+}

@@ -1,0 +1,106 @@
+#include "users/Unit10.h"
+
+#include "controls/Prompts.h"
+#include "data/UnitDM.h"
+#include "shell/UnitMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+TFormEnter* FormEnter = nullptr;
+
+namespace callerid {
+void showCallerPanel() {}
+} // namespace callerid
+
+TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
+{
+    setObjectName("FormEnter");
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setEscapeCloses(false);
+    setFixedSize(301 + 4, 57 + 4);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
+    setPalette(p);
+    setStyleSheet(QStringLiteral("TFormEnter { border: 2px outset #FF8080; }"));
+
+    Label1 = new QLabel(QStringLiteral("لطفاً كد ورود به برنامه را وارد كنيد"), this);
+    Label1->setObjectName("Label1");
+    QFont lf(QStringLiteral("Tahoma"));
+    lf.setPixelSize(16);
+    lf.setBold(true);
+    Label1->setFont(lf);
+    Label1->setStyleSheet(QStringLiteral("color: #00FF00;"));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label1->setGeometry(2 + 4, 2 + 2, 301 - 8, 22);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName("Image1");
+    Image1->setPixmap(QPixmap(QStringLiteral(":/images/key.png")).scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image1->setGeometry(2 + 4, 2 + 26, 28, 28);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName("Edit1");
+    Edit1->setFrame(false);
+    Edit1->setLayoutDirection(Qt::LeftToRight);
+    Edit1->setEchoMode(QLineEdit::Password);
+    QFont ef(QStringLiteral("Verdana"));
+    ef.setPixelSize(21);
+    Edit1->setFont(ef);
+    Edit1->setStyleSheet(QStringLiteral("QLineEdit { background: #FF0000; color: black; lineedit-password-character: 42; }"));
+    Edit1->setGeometry(2 + 40, 2 + 26, 301 - 48, 28);
+    Edit1->installEventFilter(this);
+
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+bool TFormEnter::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == Edit1 && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            guarded([this] { Edit1Enter(); });
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+    }
+    return TFormBase::eventFilter(o, e);
+}
+
+void TFormEnter::Edit1Enter()
+{
+    callerid::showCallerPanel();
+    const QString code = Edit1->text();
+    Table& users = *DM->ADOTableUser;
+    users.open();
+    bool found = false;
+    for (users.first(); !users.eof(); users.next()) {
+        if (users.asString("PassWord") == code) {
+            found = true;
+            userName_ = users.asString("UserName");
+            hide();
+            if (FormMain)
+                FormMain->show();
+            break;
+        }
+    }
+    // Nobody logs in unless a row matched, an empty users table included.
+    if (!found)
+        Prompts::current().message(QStringLiteral("كد موجود نيست"));
+    Edit1->clear();
+}
+
+void TFormEnter::closeEvent(QCloseEvent* e)
+{
+    // The login window is the program's main form: closing it ends the program.
+    e->accept();
+    qApp->quit();
+}
