@@ -108,12 +108,4 @@ void TFormBase::showEvent(QShowEvent* event)
         guarded([this] { FormShow(); });
 }
 
-void TFormBase::showModal()
-{
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    QEventLoop loop;
-    while (isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    setWindowModality(Qt::NonModal);
-}
+void TFormBase::showModal() { Prompts::current().modal(*this); }

@@ -3,7 +3,9 @@
 #include "data/Errors.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace reports { void showPreviewDialog(const Document& document); }
 
@@ -34,6 +36,27 @@ public:
 Prompts* installed = nullptr;
 
 } // namespace
+
+void Prompts::modal(QWidget& window) { runModal(window); }
+
+void runModal(QWidget& window)
+{
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    QEventLoop loop;
+    while (window.isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    window.setWindowModality(Qt::NonModal);
+}
+
+void ScriptedPrompts::modal(QWidget& window)
+{
+    modals << window.objectName();
+    window.show();
+    if (onModal)
+        onModal(window);
+    window.hide();
+}
 
 Prompts& Prompts::current()
 {

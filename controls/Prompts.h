@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
 namespace reports { class Document; }
 
 class Prompts {
@@ -19,6 +20,9 @@ public:
     virtual bool question(const QString& text) = 0;
     // The report preview; returns when the operator has closed it.
     virtual void preview(const reports::Document& document) = 0;
+    // Shows one of the program's own windows modally (the confirmation window, the users
+    // window); returns when the window is hidden again.
+    virtual void modal(QWidget& window);
 
     static Prompts& current();
     // Installs p (not owned) as the current implementation; nullptr restores the default.
@@ -43,8 +47,13 @@ public:
         return answers.takeFirst();
     }
     void preview(const reports::Document& document) override;
+    // Shows the window, records its name, lets `onModal` act on it as the operator would
+    // (click its buttons), and makes sure it is hidden afterwards.
+    void modal(QWidget& window) override;
 
     QStringList messages;
+    QStringList modals;
+    std::function<void(QWidget&)> onModal;
     QStringList questions;
     QList<bool> answers;           // answers given in order; when empty, defaultAnswer
     bool defaultAnswer = false;
@@ -56,3 +65,6 @@ public:
 // any failure through the prompts instead of letting it cross the event loop.
 // Returns false when the step failed.
 bool guarded(const std::function<void()>& step);
+
+// Shows a window and runs a local event loop until it is hidden (the real modal run).
+void runModal(QWidget& window);

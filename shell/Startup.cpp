@@ -15,7 +15,25 @@
 #include <QApplication>
 #include <QFont>
 
+#include <functional>
+#include <vector>
+
 namespace startup {
+
+namespace {
+
+// Windows created before the data module bind their data sources once it exists.
+void bindEarlyWindows()
+{
+}
+
+// The main window's commands, wired to the windows that serve them. A command whose
+// window the program does not have stays disabled.
+void wireCommands()
+{
+}
+
+} // namespace
 
 void initApplication()
 {
@@ -27,17 +45,36 @@ void initApplication()
         QFont::insertSubstitutions(QString::fromLatin1(face), reports::substituteFamilies(QStringLiteral("Tahoma")));
 }
 
+namespace {
+
+// How to destroy everything createWindows made, in creation order.
+std::vector<std::function<void()>> made;
+
+// Creates one window (or report) into its global pointer and keeps it for the end.
+template <class T, class... Args>
+void make(T*& global, Args&&... args)
+{
+    global = new T(std::forward<Args>(args)...);
+    made.push_back([&global] {
+        delete global;
+        global = nullptr;
+    });
+}
+
+} // namespace
+
 bool createWindows(const QString& dbPath)
 {
     TFormProgress* progress = nullptr;
     try {
-        FormEnter = new TFormEnter;
+        make(FormEnter);
         progress = new TFormProgress;
-        QRPay = new TQRPay;
-        // price list window and line monitor: created here once they exist
-        QR_DH = new TQR_DH;
-        QRservice2 = new TQRservice2;
-        // destination picker: created here once it exists
+        make(QRPay);
+        // price list window
+        make(QR_DH);
+        // line monitor window
+        make(QRservice2);
+        // destination picker
 
         progress->show();
         progress->repaint();
@@ -46,18 +83,27 @@ bool createWindows(const QString& dbPath)
         keyboard::setRightToLeftLayout(QStringLiteral("00000429"));
         progress->step();
 
-        FormMain = new TFormMain;
+        make(FormMain);
         progress->step();
         new TDM(dbPath);
+        made.push_back([] { delete DM; });
         FormMain->bindData();
+        bindEarlyWindows();
         progress->step();
-        // users, drivers, subscribers, confirmation, settings, service entry, pickers,
-        // payments, browsers, balances, statement: created here once they exist
-        Form2 = new TForm2(FormMain);
+        // password window, new-user window, users window
+        // drivers window, new-driver window
+        // subscribers window, new-subscriber window
+        // confirmation window
+        // agency settings window
+        // service entry window
+        // driver picker, subscriber picker
+        // payment window, service browser, payment browser, balances window, statement window
+        make(Form2, FormMain);
         progress->step();
-        // statistics window: created here once it exists
-        QRService = new TQRService;
+        // statistics window
+        make(QRService);
         progress->step();
+        wireCommands();
     } catch (const std::exception& e) {
         delete progress;
         const QString msg = dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).message()
@@ -79,20 +125,12 @@ void showFirstWindow()
 
 void destroyWindows()
 {
-    delete QRService;
-    QRService = nullptr;
-    delete FormMain;      // the About box goes with it
-    FormMain = nullptr;
-    Form2 = nullptr;
-    delete DM;
-    delete QRservice2;
-    QRservice2 = nullptr;
-    delete QR_DH;
-    QR_DH = nullptr;
-    delete QRPay;
-    QRPay = nullptr;
-    delete FormEnter;
-    FormEnter = nullptr;
+    // In reverse order of creation, so that owned windows go before their owners.
+    while (!made.empty()) {
+        auto destroy = std::move(made.back());
+        made.pop_back();
+        destroy();
+    }
 }
 
 } // namespace startup

@@ -340,7 +340,7 @@ void TFormMain::N16Click()
 void TFormMain::N15Click()
 {
     if (Form2)
-        Form2->exec();
+        Prompts::current().modal(*Form2);
 }
 
 void TFormMain::N14Click() { qApp->quit(); }
