@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+void initDeskResources();
+
 namespace startup {
 
 namespace {
@@ -37,12 +39,15 @@ void wireCommands()
 
 void initApplication()
 {
+    initDeskResources();
     QApplication::setApplicationName(QStringLiteral("agency-desk"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // The screens are designed in Windows faces; the same substitution table as the
-    // printed documents names the installed faces that stand in for them.
+    // The screens are designed in Windows faces. On screen a compact Persian face stands
+    // first, so that captions fit their buttons; the printed documents' table follows.
     for (const char* face : {"Tahoma", "Verdana"})
-        QFont::insertSubstitutions(QString::fromLatin1(face), reports::substituteFamilies(QStringLiteral("Tahoma")));
+        QFont::insertSubstitutions(QString::fromLatin1(face),
+                                   QStringList{QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans Arabic")} +
+                                       reports::substituteFamilies(QStringLiteral("Tahoma")));
 }
 
 namespace {

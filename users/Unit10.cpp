@@ -8,9 +8,25 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QScreen>
 
 TFormEnter* FormEnter = nullptr;
+
+namespace {
+
+// Shows every typed character of the entry code as '*'.
+class StarStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+} // namespace
 
 namespace callerid {
 void showCallerPanel() {}
@@ -51,7 +67,10 @@ TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
     QFont ef(QStringLiteral("Verdana"));
     ef.setPixelSize(21);
     Edit1->setFont(ef);
-    Edit1->setStyleSheet(QStringLiteral("QLineEdit { background: #FF0000; color: black; lineedit-password-character: 42; }"));
+    Edit1->setStyleSheet(QStringLiteral("QLineEdit { background: #FF0000; color: black; }"));
+    auto* star = new StarStyle;
+    star->setParent(Edit1);
+    Edit1->setStyle(star);
     Edit1->setGeometry(2 + 40, 2 + 26, 301 - 48, 28);
     Edit1->installEventFilter(this);
 
