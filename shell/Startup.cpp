@@ -3,6 +3,9 @@
 #include "controls/Prompts.h"
 #include "data/Errors.h"
 #include "data/UnitDM.h"
+#include "masterdata/UnitAcount.h"
+#include "masterdata/UnitDriver.h"
+#include "masterdata/UnitPayeh.h"
 #include "platform/KeyboardLayout.h"
 #include "reports/Fonts.h"
 #include "reports/UnitReportPay.h"
@@ -27,12 +30,21 @@ namespace {
 // Windows created before the data module bind their data sources once it exists.
 void bindEarlyWindows()
 {
+    FormPriceList->bindData();
 }
 
 // The main window's commands, wired to the windows that serve them. A command whose
 // window the program does not have stays disabled.
 void wireCommands()
 {
+    FormMain->setCommand(FormMain->N4, [] { FormDriver->show(); FormDriver->raise(); FormDriver->activateWindow(); });
+    FormMain->setCommand(FormMain->N5, [] { FormAcount->show(); FormAcount->raise(); FormAcount->activateWindow(); });
+    FormMain->setCommand(FormMain->N6, [] { FormPayeh->show(); FormPayeh->raise(); FormPayeh->activateWindow(); });
+    FormMain->setCommand(FormMain->N23, [] {
+        FormPriceList->show();
+        FormPriceList->raise();
+        FormPriceList->activateWindow();
+    });
 }
 
 } // namespace
@@ -76,6 +88,7 @@ bool createWindows(const QString& dbPath)
         progress = new TFormProgress;
         make(QRPay);
         // price list window
+        make(FormPriceList);
         make(QR_DH);
         // line monitor window
         make(QRservice2);
@@ -97,9 +110,21 @@ bool createWindows(const QString& dbPath)
         progress->step();
         // password window, new-user window, users window
         // drivers window, new-driver window
+        make(FormDriver);
+        progress->step();
+        make(FormNewDriver);
+        progress->step();
         // subscribers window, new-subscriber window
+        make(FormAcount);
+        progress->step();
+        make(FormNewAcount);
+        progress->step();
         // confirmation window
+        make(FormConfirm);
+        progress->step();
         // agency settings window
+        make(FormPayeh);
+        progress->step();
         // service entry window
         // driver picker, subscriber picker
         // payment window, service browser, payment browser, balances window, statement window
