@@ -56,6 +56,85 @@ QVariant readValue(sqlite3_stmt* st, int col, FieldType type)
     return QVariant(QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st, col) / 2));
 }
 
+// A value as the engine holds it: whole number, real, text or empty.
+QVariant nativeValue(sqlite3_stmt* st, int col, int type)
+{
+    switch (type) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, col));
+    default: {
+        const void* p = sqlite3_column_text16(st, col);
+        return QVariant(QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st, col) / 2));
+    }
+    }
+}
+
+// The first non-empty text of a column reads as a whole number ("-12", "300").
+bool isWholeNumberText(const std::vector<RowValues>& rows, int col)
+{
+    static const QRegularExpression whole(QStringLiteral("^-?\\d+$"));
+    for (const RowValues& r : rows)
+        if (!r[col].isNull())
+            return whole.match(r[col].toString()).hasMatch();
+    return false;
+}
+
+// A value read by nativeValue, in a field's type, as readValue would have read it.
+QVariant convertNative(const QVariant& v, FieldType type)
+{
+    if (v.isNull())
+        return {};
+    const int t = v.typeId();
+    const bool isInt = t == QMetaType::LongLong;
+    const bool isReal = t == QMetaType::Double;
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (isInt)
+            return v;
+        if (isReal)
+            return QVariant(qint64(std::llround(v.toDouble())));
+        {
+            bool ok = false;
+            const qint64 n = v.toString().trimmed().toLongLong(&ok);
+            return ok ? QVariant(n) : QVariant();
+        }
+    case FieldType::Money:
+        if (isInt)
+            return v;
+        if (isReal)      // an average: rounded to the nearest ten-thousandth
+            return QVariant(qint64(std::llround(v.toDouble())));
+        {
+            auto m = Money::parse(v.toString());
+            return m ? QVariant(qint64(m->units())) : QVariant();
+        }
+    case FieldType::Bool:
+        if (isInt)
+            return QVariant(v.toLongLong() != 0);
+        if (isReal)
+            return QVariant(v.toDouble() != 0);
+        return QVariant(v.toString().trimmed().toLongLong() != 0);
+    case FieldType::Real:
+        return QVariant(v.toDouble());
+    case FieldType::Text:
+        break;
+    }
+    if (isInt)
+        return QVariant(QString::number(v.toLongLong()));
+    if (isReal) {
+        // The engine's own text of a real: 15 significant digits, ".0" on a whole value.
+        QString text = QString::number(v.toDouble(), 'g', 15);
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("n")))
+            text += QLatin1String(".0");
+        return QVariant(text);
+    }
+    return v;
+}
+
 // The select list of a statement, split at its top-level commas; empty when the text
 // is not a plain select.
 QStringList selectItems(const QString& sql)
@@ -154,11 +233,18 @@ void DataSet::open()
             Stmt st = db_.prepare(p.wholeSql);
             sqlite3_stmt* s = st.get();
             const int n = sqlite3_column_count(s);
-            std::vector<std::vector<QVariant>> raw;
+            // One pass over the result: each value kept as the engine gives it, the kind of
+            // each column's first non-empty value noted for naming and typing below.
+            std::vector<RowValues> raw;
+            std::vector<int> firstType(std::size_t(n), SQLITE_NULL);
             while (st.step()) {
-                std::vector<QVariant> r(n);
-                for (int i = 0; i < n; ++i)
-                    r[i] = readValue(s, i, FieldType::Text);
+                RowValues r(n);
+                for (int i = 0; i < n; ++i) {
+                    const int t = sqlite3_column_type(s, i);
+                    if (firstType[std::size_t(i)] == SQLITE_NULL)
+                        firstType[std::size_t(i)] = t;
+                    r[i] = nativeValue(s, i, t);
+                }
                 raw.push_back(std::move(r));
             }
             // Name and type each result column as the dialect does.
@@ -175,14 +261,9 @@ void DataSet::open()
                 if (origin && table)
                     t = schemaColumnType(QString::fromUtf8(table), QString::fromUtf8(origin));
                 if (!t) {
-                    int sqliteType = SQLITE_NULL;
-                    for (const auto& r : raw)
-                        if (!r[i].isNull()) {
-                            sqliteType = r[i].toString().contains(QRegularExpression(QStringLiteral("^-?\\d+$")))
-                                             ? SQLITE_INTEGER
-                                             : SQLITE_TEXT;
-                            break;
-                        }
+                    int sqliteType = firstType[std::size_t(i)];
+                    if (sqliteType == SQLITE_TEXT && isWholeNumberText(raw, i))
+                        sqliteType = SQLITE_INTEGER;
                     const char* decl = sqlite3_column_decltype(s, i);
                     if (decl && QByteArray(decl).toUpper().contains("TEXT"))
                         sqliteType = SQLITE_TEXT;
@@ -193,13 +274,12 @@ void DataSet::open()
                 result << f;
             }
             fields_ = fieldsFor(result);
-            // Re-read the values with each field's own type.
-            sqlite3_reset(st.get());
+            // Each field's values in its own type, from the values already read.
             whole_.reserve(raw.size());
-            while (st.step()) {
+            for (const RowValues& row : raw) {
                 RowValues r(fields_.size());
                 for (int k = 0; k < fields_.size(); ++k)
-                    r[k] = readValue(st.get(), fields_[k].column, fields_[k].type);
+                    r[k] = convertNative(row[fields_[k].column], fields_[k].type);
                 whole_.push_back(std::move(r));
             }
         }

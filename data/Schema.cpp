@@ -20,9 +20,11 @@ std::vector<TableDef> makeTables()
         {"driver", {num("driver_id"), txt("driver_name", 50), txt("driver_add", 80), txt("driver_tel", 50),
                     txt("driver_auto", 50), num("driver_status"), txt("deriver_pelak", 255), money("driver_credit")}},
         {"acount", {num("acount_id"), txt("acount_name", 50), txt("acount_add", 100), txt("acount_tel", 50)}},
+        // The description column is wider than the 30 characters the windows declare, so
+        // that the payment description with a payment number of five or more digits fits.
         {"service", {autoKey("id"), num("service_id", true), num("driver_id", true), txt("driver_name", 40),
                      num("acount_id", true), txt("acount_name", 40), txt("service_date", 10),
-                     txt("service_start_add", 50), txt("service_target_add", 50), txt("service_action", 30),
+                     txt("service_start_add", 50), txt("service_target_add", 50), txt("service_action", 40),
                      money("service_moeny", true), money("service_percent", true), money("driver_bes", true),
                      num("driver_bes_no", true), txt("Service_time", 20)}},
         {"PriceList", {autoKey("ID"), txt("Place", 50), money("Price")}},
