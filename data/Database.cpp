@@ -177,6 +177,18 @@ Stmt Database::prepare(const QString& sql)
     return Stmt(s);
 }
 
+bool Database::hasTable(const QString& name)
+{
+    auto it = tables_.find(name);
+    if (it != tables_.end())
+        return it.value();
+    Stmt st = prepare(QStringLiteral("select 1 from sqlite_master where type='table' and name=? collate nocase"));
+    st.bind(1, name);
+    const bool found = st.step();
+    tables_.insert(name, found);
+    return found;
+}
+
 void Database::exec(const QString& sql)
 {
     char* err = nullptr;

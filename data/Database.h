@@ -54,6 +54,9 @@ public:
     Stmt prepare(const QString& sql);
     // Runs one or more statements with no result.
     void exec(const QString& sql);
+    // Whether the file has a table of this name (asked once per name).
+    bool hasTable(const QString& name);
+
     // The engine's message for the last failure, in the program's words where it can.
     QString lastError() const;
     QString translateError(const QString& engineMessage) const;
@@ -89,6 +92,7 @@ private:
     sqlite3* db_;
     QString path_;
     QHash<QString, sqlite3_stmt*> cache_;
+    QHash<QString, bool> tables_;
     std::vector<DataSet*> sets_;
     int txDepth_ = 0;
     std::vector<DataSet*> touched_;

@@ -229,18 +229,20 @@ public:
 
         Database::Transaction tx(db_);
         // Rows first, secondary indexes after: building an index once over sorted keys is
-        // far quicker than keeping it in order through a million inserts.
+        // far quicker than keeping it in order through a million inserts. Triggers go too:
+        // the summaries they keep are computed once at the end.
         std::vector<QString> indexSql;
         {
             Stmt st = db_.prepare(QStringLiteral(
-                "select name, sql from sqlite_master where type='index' and sql is not null order by rowid"));
-            std::vector<QString> names;
+                "select type, name, sql from sqlite_master where type in ('index', 'trigger') and sql is not null "
+                "order by rowid"));
+            std::vector<QString> drops;
             while (st.step()) {
-                names.push_back(st.text(0));
-                indexSql.push_back(st.text(1));
+                drops.push_back(QStringLiteral("DROP %1 \"%2\"").arg(st.text(0).toUpper(), st.text(1)));
+                indexSql.push_back(st.text(2));
             }
-            for (const QString& n : names)
-                db_.exec(QStringLiteral("DROP INDEX \"%1\"").arg(n));
+            for (const QString& d : drops)
+                db_.exec(d);
         }
         settings();
         drivers();
@@ -250,6 +252,7 @@ public:
         tell(QStringLiteral("building indexes"));
         for (const QString& s : indexSql)
             db_.exec(s);
+        rebuildSummaries(db_);
         tx.commit();
     }
 

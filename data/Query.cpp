@@ -1,5 +1,6 @@
 #include "data/Query.h"
 
+#include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Schema.h"
 
@@ -64,6 +65,10 @@ DataSet::Plan Query::plan() const
         return p;
     }
     p.wholeSql = text;
+    // The balances grouped over the whole service table come from the file's summary of
+    // them where the file keeps one: the same rows in a fraction of the time.
+    if (const QString fast = summaryStatementFor(text); !fast.isEmpty() && database().hasTable(QStringLiteral("service_driver_totals")))
+        p.wholeSql = fast;
     return p;
 }
 

@@ -125,7 +125,75 @@ QStringList schemaStatements()
         << "CREATE INDEX driver_by_status ON driver (driver_status)"
         << "CREATE INDEX acount_by_id ON acount (acount_id)"
         << "CREATE INDEX acount_by_name ON acount (acount_name)";
+    out << summaryStatements();
     return out;
+}
+
+QStringList summaryStatements()
+{
+    // Every driver's totals per stored name, kept by the file itself as service rows come,
+    // change and go, so that the balances read in a moment however long the table grows.
+    // A sum counts its non-empty values, so that a group with none reads as empty, as the
+    // grouped sum does.
+    const QString change = QStringLiteral(
+        "UPDATE service_driver_totals SET "
+        "share_sum = share_sum %1 coalesce(%2.service_percent, 0), share_n = share_n %1 (%2.service_percent IS NOT NULL), "
+        "paid_sum = paid_sum %1 coalesce(%2.driver_bes, 0), paid_n = paid_n %1 (%2.driver_bes IS NOT NULL), n = n %1 1 "
+        "WHERE driver_id IS %2.driver_id AND driver_name IS %2.driver_name;");
+    const QString add = QStringLiteral(
+        "INSERT INTO service_driver_totals (driver_id, driver_name) SELECT NEW.driver_id, NEW.driver_name "
+        "WHERE NOT EXISTS (SELECT 1 FROM service_driver_totals WHERE driver_id IS NEW.driver_id AND driver_name IS NEW.driver_name); ") +
+                        change.arg(QLatin1String("+"), QLatin1String("NEW"));
+    const QString remove = change.arg(QLatin1String("-"), QLatin1String("OLD")) +
+                           QStringLiteral(" DELETE FROM service_driver_totals WHERE n <= 0 AND driver_id IS OLD.driver_id "
+                                          "AND driver_name IS OLD.driver_name;");
+    return {
+        QStringLiteral("CREATE TABLE service_driver_totals (driver_id INTEGER, driver_name TEXT COLLATE NOCASE, "
+                       "share_sum INTEGER NOT NULL DEFAULT 0, share_n INTEGER NOT NULL DEFAULT 0, "
+                       "paid_sum INTEGER NOT NULL DEFAULT 0, paid_n INTEGER NOT NULL DEFAULT 0, n INTEGER NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE INDEX service_driver_totals_key ON service_driver_totals (driver_id, driver_name)"),
+        QStringLiteral("CREATE TRIGGER service_totals_add AFTER INSERT ON service BEGIN %1 END").arg(add),
+        QStringLiteral("CREATE TRIGGER service_totals_remove AFTER DELETE ON service BEGIN %1 END").arg(remove),
+        QStringLiteral("CREATE TRIGGER service_totals_change AFTER UPDATE OF driver_id, driver_name, service_percent, "
+                       "driver_bes ON service BEGIN %1 %2 END")
+            .arg(remove, add),
+    };
+}
+
+void rebuildSummaries(Database& db)
+{
+    db.exec(QStringLiteral("DELETE FROM service_driver_totals"));
+    db.exec(QStringLiteral(
+        "INSERT INTO service_driver_totals (driver_id, driver_name, share_sum, share_n, paid_sum, paid_n, n) "
+        "SELECT driver_id, driver_name, coalesce(sum(service_percent), 0), count(service_percent), "
+        "coalesce(sum(driver_bes), 0), count(driver_bes), count(*) FROM service GROUP BY driver_id, driver_name"));
+}
+
+namespace {
+
+QString normalized(const QString& sql)
+{
+    QString t = sql.simplified().toLower();
+    while (t.endsWith(QLatin1Char(';')))
+        t.chop(1);
+    return t.trimmed();
+}
+
+} // namespace
+
+QString summaryStatementFor(const QString& sql)
+{
+    static const QString balances = normalized(QStringLiteral(
+        "select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes))\n"
+        "from service\ngroup by driver_id,Driver_name"));
+    if (normalized(sql) == balances)
+        return QStringLiteral(
+            "select driver_id, driver_name as Driver_name, "
+            "case when share_n > 0 then share_sum end as \"sum(service_percent)\", "
+            "case when paid_n > 0 then paid_sum end as \"sum(Driver_bes)\", "
+            "case when share_n > 0 and paid_n > 0 then share_sum - paid_sum end as \"(sum(service_percent)-sum(Driver_bes))\" "
+            "from service_driver_totals order by driver_id, driver_name");
+    return {};
 }
 
 void createSchema(Database& db)

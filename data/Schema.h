@@ -32,6 +32,15 @@ bool isMoneyColumnName(const QString& column);
 
 // The statements that create every table and index.
 QStringList schemaStatements();
+// The file's own summaries: every driver's totals per stored name, kept by triggers on
+// the service table. Part of schemaStatements.
+QStringList summaryStatements();
+// Recomputes the summaries from the service table (after a bulk load without triggers).
+void rebuildSummaries(Database& db);
+// A statement that gives the same rows and columns as `sql` from the summaries, or an
+// empty text when there is none for it.
+QString summaryStatementFor(const QString& sql);
+
 // Creates the tables and indexes in an empty database.
 void createSchema(Database& db);
 // Checks that every described table and column is in the file; throws a clear message.

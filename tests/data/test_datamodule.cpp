@@ -347,3 +347,60 @@ TEST_F(DataModuleTest, BackupWhileOpenGivesTheSameRows)
     EXPECT_FALSE(dm->db().backupTo(db.dir.filePath("no/such/folder/x.mdb"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST_F(DataModuleTest, BalancesFromTheSummaryEqualTheGroupedSumsThroughEveryChange)
+{
+    // The grouped statement run by the engine itself is the reference.
+    Query plain(dm->db(), "plain",
+                {"select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes)) "
+                 "from service group by driver_id,Driver_name order by driver_id, driver_name collate nocase"},
+                dm->QueryDriverMande->declaredFields());
+    auto rowsOf = [](DataSet& q) {
+        QStringList out;
+        q.close();
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(q.asString("driver_id"), q.asString("driver_name").toLower(), q.asString("Expr1002"),
+                            q.asString("Expr1003"), q.asString("Expr1004"));
+        return out;
+    };
+    Table& s = *dm->ADOTableService;
+    auto check = [&](const char* step) {
+        EXPECT_EQ(rowsOf(*dm->QueryDriverMande), rowsOf(plain)) << step;
+    };
+    check("empty");
+    addService(s, 1, "1405/01/01", 1, "Ali", 100);
+    addService(s, 2, "1405/01/01", 1, "ALI", 50);            // the same name in another case
+    addService(s, 3, "1405/01/01", 1, "Reza", 10);           // a second name for the same driver
+    addService(s, 0, "1405/01/02", 2, "Hasan", 0, 70, 1);
+    addService(s, 4, "1405/01/02", 3, "", 5);
+    s.append();                                               // no driver at all
+    s.setAsString("service_date", "1405/01/03");
+    s.post();
+    check("added");
+    s.edit();
+    s.setValue("driver_bes", QVariant());                     // an empty amount
+    s.setValue("driver_id", QVariant());
+    s.post();
+    check("emptied");
+    ASSERT_TRUE(s.locate({"service_id"}, {3}));
+    s.edit();
+    s.setAsInteger("driver_id", 2);                           // moved to another driver
+    s.setAsMoney("service_percent", Money::fromUnits(12345));
+    s.post();
+    check("changed");
+    ASSERT_TRUE(s.locate({"service_id"}, {4}));
+    s.edit();
+    s.setAsInteger("driver_id", 1);                           // only the driver changes
+    s.post();
+    check("driver changed");
+    ASSERT_TRUE(s.locate({"service_id"}, {1}));
+    s.remove();
+    ASSERT_TRUE(s.locate({"service_id"}, {2}));
+    s.remove();                                               // the group is gone
+    check("removed");
+    dm->QueryDriverMande->refresh();
+    ASSERT_TRUE(dm->QueryDriverMande->recordCount() > 0);
+    EXPECT_EQ(dm->QueryDriverMande->fields()[4].name, "Expr1004");
+}
