@@ -3,6 +3,10 @@
 #include "controls/Prompts.h"
 #include "data/Errors.h"
 #include "data/UnitDM.h"
+#include "dispatch/UnitSelectAcount.h"
+#include "dispatch/UnitSelectDriver.h"
+#include "dispatch/UnitSelectPrice.h"
+#include "dispatch/UnitService.h"
 #include "masterdata/UnitAcount.h"
 #include "masterdata/UnitDriver.h"
 #include "masterdata/UnitPayeh.h"
@@ -31,12 +35,14 @@ namespace {
 void bindEarlyWindows()
 {
     FormPriceList->bindData();
+    FormSelectPrice->bindData();
 }
 
 // The main window's commands, wired to the windows that serve them. A command whose
 // window the program does not have stays disabled.
 void wireCommands()
 {
+    FormMain->setCommand(FormMain->N2, [] { FormService->NewService(); });
     FormMain->setCommand(FormMain->N4, [] { FormDriver->show(); FormDriver->raise(); FormDriver->activateWindow(); });
     FormMain->setCommand(FormMain->N5, [] { FormAcount->show(); FormAcount->raise(); FormAcount->activateWindow(); });
     FormMain->setCommand(FormMain->N6, [] { FormPayeh->show(); FormPayeh->raise(); FormPayeh->activateWindow(); });
@@ -93,6 +99,7 @@ bool createWindows(const QString& dbPath)
         // line monitor window
         make(QRservice2);
         // destination picker
+        make(FormSelectPrice);
 
         progress->show();
         progress->repaint();
@@ -126,7 +133,12 @@ bool createWindows(const QString& dbPath)
         make(FormPayeh);
         progress->step();
         // service entry window
+        make(FormService);
+        progress->step();
         // driver picker, subscriber picker
+        make(FormSelectDriver);
+        make(FormSelectAcount);
+        progress->step();
         // payment window, service browser, payment browser, balances window, statement window
         make(Form2, FormMain);
         progress->step();

@@ -1,0 +1,178 @@
+#include "dispatch/UnitSelectDriver.h"
+
+#include "controls/Prompts.h"
+#include "data/UnitDM.h"
+#include "dispatch/PickGrid.h"
+#include "dispatch/UnitService.h"
+#include "masterdata/MasterForms.h"
+#include "masterdata/UnitDriver.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+TFormSelectDriver* FormSelectDriver = nullptr;
+
+Money driverBalance(qint32 driverId)
+{
+    // Read from the index on (driver_id, driver_name, service_percent, driver_bes) alone.
+    Stmt st = DM->db().prepare(
+        QStringLiteral("select sum(service_percent), sum(driver_bes) from service where driver_id=?"));
+    st.bindInt(1, driverId);
+    if (!st.step())
+        return {};
+    const qint64 debit = st.isNull(0) ? 0 : st.int64(0);
+    const qint64 credit = st.isNull(1) ? 0 : st.int64(1);
+    return Money::fromUnits(debit) - Money::fromUnits(credit);
+}
+
+TFormSelectDriver::TFormSelectDriver(QWidget* parent) : TFormBase(parent)
+{
+    setObjectName("FormSelectDriver");
+    setWindowTitle(QStringLiteral("انتخاب راننده"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(560, 380);
+
+    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("جديد"));
+    Label1 = new QLabel(QStringLiteral("جستجوي نام راننده"), this);
+    Label1->setObjectName("Label1");
+    EditDriverName = new QLineEdit(this);
+    EditDriverName->setObjectName("EditDriverName");
+    Label1->setBuddy(EditDriverName);
+    EditDriverName->installEventFilter(this);
+
+    DBGrid1 = new TPickGrid(this);
+    DBGrid1->setObjectName("DBGrid1");
+    DBGrid1->setDataSource(DM->DSDriver);
+    DBGrid1->setColumns({
+        {"driver_id", QStringLiteral("كد راننده"), 70},
+        {"driver_name", QStringLiteral("نام راننده"), 170},
+        {"driver_status", QStringLiteral("نوبت"), 50},
+        {"driver_credit", QStringLiteral("اعتبار"), 90},
+        {{}, QStringLiteral("مانده"), 100, false, [this](int row) { return balanceAt(row); }},
+    });
+    // A new snapshot of the drivers may list other drivers, and their balances may have
+    // moved since: work them out again as the rows come into view.
+    connect(DM->QueryDriver, &DataSet::opened, this, [this] { balances_.clear(); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addWidget(EditDriverName, 1);
+    top->addSpacing(20);
+    top->addWidget(BitBtn1);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addWidget(DBGrid1, 1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+    connect(DBGrid1, &TPickGrid::picked, this, [this](bool dbl) { guarded([this, dbl] { DBGrid1Pick(dbl); }); });
+    setTabOrder(EditDriverName, DBGrid1);
+    setTabOrder(DBGrid1, BitBtn1);
+    masterforms::centre(this);
+}
+
+QString TFormSelectDriver::balanceAt(int row) const
+{
+    const DataSet& q = *DM->QueryDriver;
+    const int f = q.fieldIndex(QStringLiteral("driver_id"));
+    const QVariant id = q.valueAt(row, f);
+    if (id.isNull())
+        return {};
+    const qint32 code = qint32(id.toLongLong());
+    auto it = balances_.find(code);
+    if (it == balances_.end())
+        it = balances_.insert(code, driverBalance(code).toString());
+    return it.value();
+}
+
+void TFormSelectDriver::showInMode(int mode)
+{
+    Mode = mode;
+    masterforms::bringUp(this);
+}
+
+void TFormSelectDriver::FormShow()
+{
+    // A search text left over from earlier applies, with the turn condition, in every mode.
+    QString where;
+    if (!EditDriverName->text().isEmpty())
+        where = QStringLiteral("where ") + containsCondition(QStringLiteral("driver_name"), EditDriverName->text()) +
+                QStringLiteral(" and driver_status>0");
+    else if (Mode == ServiceMode)
+        where = QStringLiteral("where driver_status>0");
+    QStringList sql{QStringLiteral("select *"), QStringLiteral("from driver")};
+    if (!where.isEmpty())
+        sql << where;
+    sql << QStringLiteral("order by driver_status");
+    DM->QueryDriver->rebuild(sql);
+}
+
+bool TFormSelectDriver::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == EditDriverName && e->type() == QEvent::KeyRelease)
+        guarded([this] { EditDriverNameKeyUp(); });
+    return TFormBase::eventFilter(o, e);
+}
+
+void TFormSelectDriver::EditDriverNameKeyUp()
+{
+    const QString typed = EditDriverName->text();
+    QStringList sql{QStringLiteral("select *"), QStringLiteral("from driver")};
+    if (Mode == ServiceMode) {
+        sql << (typed.isEmpty() ? QStringLiteral("where driver_status>0")
+                                : QStringLiteral("where ") + containsCondition(QStringLiteral("driver_name"), typed) +
+                                      QStringLiteral(" and driver_status>0"));
+        sql << QStringLiteral("order by driver_status");
+    } else if (!typed.isEmpty()) {
+        sql << QStringLiteral("where ") + containsCondition(QStringLiteral("driver_name"), typed);
+    }
+    DM->QueryDriver->rebuild(sql);
+}
+
+void TFormSelectDriver::DBGrid1Pick(bool doubleClick)
+{
+    const DataSet& q = *DM->QueryDriver;
+    // An empty list hands over empty texts.
+    const QString id = q.asString(QStringLiteral("driver_id"));
+    const QString name = q.asString(QStringLiteral("driver_name"));
+    const QString credit = q.asString(QStringLiteral("driver_credit"));
+    QWidget* focus = nullptr;
+    std::function<void()> after;
+    switch (Mode) {
+    case ServiceMode:
+        FormService->EditDriverName->setText(name);
+        FormService->EditDriverId->setText(id);
+        if (doubleClick)
+            FormService->creditshow->setText(QStringLiteral("اعتبار :") + credit);
+        focus = FormService->EditDriverId;
+        break;
+    case PaymentMode:
+        if (payment_.EditDriverName)
+            payment_.EditDriverName->setText(name);
+        if (payment_.EditDriverId)
+            payment_.EditDriverId->setText(id);
+        focus = payment_.focus;
+        break;
+    case StatementMode:
+        if (statement_.EditDriverId)
+            statement_.EditDriverId->setText(id);
+        focus = statement_.focus ? statement_.focus : statement_.EditDriverId;
+        after = statement_.refresh;
+        break;
+    default:
+        break;
+    }
+    hide();
+    if (focus) {
+        focus->window()->activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (after)
+        after();
+}
+
+void TFormSelectDriver::BitBtn1Click()
+{
+    // The picker stays open behind the new-driver window.
+    FormDriver->NewDriverClick();
+}

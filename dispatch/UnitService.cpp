@@ -1,0 +1,532 @@
+#include "dispatch/UnitService.h"
+
+#include "controls/DateEdit.h"
+#include "controls/Prompts.h"
+#include "data/Errors.h"
+#include "data/UnitDM.h"
+#include "dispatch/UnitSelectAcount.h"
+#include "dispatch/UnitSelectDriver.h"
+#include "dispatch/UnitSelectPrice.h"
+#include "masterdata/MasterForms.h"
+#include "masterdata/UnitDriver.h"
+#include "reports/UnitReportService.h"
+#include "shell/UnitMain.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QTime>
+
+TFormService* FormService = nullptr;
+
+namespace {
+
+const QString kIncomplete = QStringLiteral("اطلاعات كامل نيست");
+const QString kNoSuchCode = QStringLiteral("اين كد وجود ندارد");
+const QString kNoCredit = QStringLiteral("راننده اعتبار کافي ندارد");
+const QString kCreditCaption = QStringLiteral("اعتبار :");
+const QString kBalanceCaption = QStringLiteral("مانده حساب راننده :");
+
+// Sets a flag for the length of a step, also when the step fails.
+class Flag {
+public:
+    explicit Flag(bool& f) : f_(f), old_(f) { f_ = true; }
+    ~Flag() { f_ = old_; }
+
+private:
+    bool& f_;
+    bool old_;
+};
+
+QString workingDate() { return FormMain ? FormMain->workingDate() : QString(); }
+
+QString timeOfDay() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
+
+// A box of large yellow letters on a coloured ground.
+QLabel* box(QWidget* parent, const char* name, const QColor& ground)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    l->setMinimumHeight(34);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(19);
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, ground);
+    p.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
+    l->setPalette(p);
+    return l;
+}
+
+} // namespace
+
+QColor TFormService::passColour() { return QColor(0x00, 0x80, 0x00); }
+QColor TFormService::failColour() { return QColor(0xFF, 0x00, 0x00); }
+
+TFormService::TFormService(QWidget* parent) : TFormBase(parent)
+{
+    setObjectName("FormService");
+    setWindowTitle(QStringLiteral("ثبت سرويس هاي آژانس"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto* g = new QGridLayout(this);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    g->setColumnMinimumWidth(1, 150);
+    auto labeled = [&](const char* name, const QString& caption, int row, int span = 1) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
+        label->setBuddy(edit);
+        g->addWidget(label, row, 0);
+        g->addWidget(edit, row, 1, 1, span);
+        return edit;
+    };
+    // Codes, numbers, dates and amounts read left to right.
+    auto leftToRight = [](QLineEdit* e) {
+        e->setLayoutDirection(Qt::LeftToRight);
+        e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    };
+
+    EditServiceId = labeled("EditServiceId", QStringLiteral("شماره سرويس"), 0);
+    EditServiceId->setReadOnly(true);
+    leftToRight(EditServiceId);
+
+    EditDriverId = labeled("EditDriverId", QStringLiteral("كد راننده"), 1);
+    leftToRight(EditDriverId);
+    mande = box(this, "mande", QColor(0x80, 0x80, 0x80));
+    g->addWidget(mande, 1, 2, 1, 2);
+    drvrname = box(this, "drvrname", QColor(0x80, 0x00, 0x80));
+    g->addWidget(drvrname, 2, 0, 1, 2);
+    creditshow = box(this, "creditshow", QColor(0x80, 0x80, 0x80));
+    g->addWidget(creditshow, 2, 2, 1, 2);
+
+    EditAcountId = labeled("EditAcountId", QStringLiteral("شماره مشترك"), 3);
+    leftToRight(EditAcountId);
+    accshow = box(this, "accshow", QColor(0x00, 0x00, 0x80));
+    g->addWidget(accshow, 3, 2, 1, 2);
+
+    Label1 = new QLabel(QStringLiteral("تاريخ"), this);
+    Label1->setObjectName("Label1");
+    MaskEdit1 = new TDateEdit(this);
+    MaskEdit1->setObjectName("MaskEdit1");
+    Label1->setBuddy(MaskEdit1);
+    g->addWidget(Label1, 4, 0);
+    g->addWidget(MaskEdit1, 4, 1);
+
+    EditSource = labeled("EditSource", QStringLiteral("مبدا"), 5, 3);
+    EditTarget = labeled("EditTarget", QStringLiteral("مقصد"), 6, 3);
+    EditMoney = labeled("EditMoney", QStringLiteral("مبلغ دريافتي"), 7);
+    leftToRight(EditMoney);
+    EditMoney->setText(QStringLiteral("0"));
+
+    BitBtn3 = masterforms::button(this, "BitBtn3", QStringLiteral("انتخاب مقصد"));
+    g->addWidget(BitBtn3, 7, 2, 1, 2);
+    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("ثبت"));
+    BitBtn2 = masterforms::button(this, "BitBtn2", QStringLiteral("ويرايش"));
+    BitBtn2->hide();
+    QFont bf = BitBtn1->font();
+    bf.setBold(true);
+    BitBtn1->setFont(bf);
+    BitBtn2->setFont(bf);
+    BitBtn1->setMinimumHeight(34);
+    BitBtn2->setMinimumHeight(34);
+    g->addWidget(BitBtn1, 8, 1);
+    g->addWidget(BitBtn2, 8, 2);
+
+    // The names behind the two banners: never shown, never typed into.
+    EditDriverName = labeled("EditDriverName", QStringLiteral("نام راننده"), 9);
+    EditAcountName = labeled("EditAcountName", QStringLiteral("نام مشترك"), 10);
+    for (QLineEdit* hidden : {EditDriverName, EditAcountName}) {
+        hidden->setReadOnly(true);
+        hidden->setFocusPolicy(Qt::NoFocus);
+        hidden->hide();
+    }
+    findChild<QLabel*>("EditDriverNameLabel")->hide();
+    findChild<QLabel*>("EditAcountNameLabel")->hide();
+    connect(EditDriverName, &QLineEdit::textChanged, drvrname, &QLabel::setText);
+    connect(EditAcountName, &QLineEdit::textChanged, accshow, &QLabel::setText);
+
+    setTabOrder(EditServiceId, EditDriverId);
+    setTabOrder(EditDriverId, EditAcountId);
+    setTabOrder(EditAcountId, MaskEdit1);
+    setTabOrder(MaskEdit1, EditSource);
+    setTabOrder(EditSource, EditTarget);
+    setTabOrder(EditTarget, EditMoney);
+    setTabOrder(EditMoney, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+
+    // Keys and field events.
+    onEnter(EditDriverId, [this] { EditDriverIdExit(); });
+    onEnter(EditAcountId, [this] { EditAcountIdExit(); });
+    chainEnter(MaskEdit1, EditSource);
+    chainEnter(EditSource, EditTarget);
+    chainEnter(EditTarget, EditMoney);
+    onEnter(EditMoney, [this] { EditMoneyEnter(); });
+    connect(MaskEdit1, &QLineEdit::textChanged, this, [this] { guarded([this] { MaskEdit1Change(); }); });
+    connect(qApp, &QApplication::focusChanged, this, &TFormService::focusChanged);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn3Click(); }); });
+
+    // One driver's rows of the balances, read as the balances query reads them.
+    balance_ = std::make_unique<Query>(DM->db(), QStringLiteral("QueryDriverMandeOne"), DM->QueryDriverMande->SQL.lines(),
+                                       DM->QueryDriverMande->declaredFields());
+
+    setFixedSize(600, 430);
+    masterforms::centre(this);
+}
+
+TFormService::~TFormService() = default;
+
+// ---------------------------------------------------------------- opening
+
+void TFormService::showNextNumber()
+{
+    // The number of the day follows the working date, never the date typed here.
+    Query& q = *DM->QueryMaxS;
+    q.replaceLine3(QStringLiteral("where service_date='") + sqlText(workingDate()) + QStringLiteral("'"));
+    q.first();
+    EditServiceId->setText(QString::number(qint64(q.asInteger(QStringLiteral("Expr1000"))) + 1));
+}
+
+void TFormService::clearEntry()
+{
+    for (QLineEdit* e : {EditDriverId, EditDriverName, EditAcountId, EditAcountName, EditSource, EditTarget})
+        e->clear();
+    EditMoney->setText(QStringLiteral("0"));
+}
+
+void TFormService::NewService()
+{
+    showNextNumber();
+    BitBtn1->show();
+    BitBtn2->hide();
+    EditMode = false;
+    masterforms::bringUp(this);
+}
+
+void TFormService::FormShow()
+{
+    Flag f(filling_);
+    showNextNumber();
+    MaskEdit1->setText(workingDate());
+    EditDriverId->setFocus(Qt::OtherFocusReason);
+    clearEntry();
+}
+
+void TFormService::FillFromCall(const QString& driverId, const QString& driverName, const QString& acountId,
+                                const QString& acountName, const QString& origin, const QString& credit)
+{
+    Flag f(filling_);
+    masterforms::bringUp(this);
+    EditDriverId->setText(driverId);
+    EditDriverName->setText(driverName);
+    EditAcountId->setText(acountId);
+    EditAcountName->setText(acountName);
+    EditSource->setText(origin);
+    creditshow->setText(kCreditCaption + credit);
+    EditDriverIdExit();
+    EditTarget->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormService::LoadService()
+{
+    Flag f(filling_);
+    masterforms::bringUp(this);
+    NumberHold = 1;
+    const Table& s = *DM->ADOTableService;
+    EditServiceId->setText(s.asString(QStringLiteral("service_id")));
+    EditDriverId->setText(s.asString(QStringLiteral("driver_id")));
+    EditDriverName->setText(s.asString(QStringLiteral("driver_name")));
+    EditAcountId->setText(s.asString(QStringLiteral("acount_id")));
+    EditAcountName->setText(s.asString(QStringLiteral("acount_name")));
+    EditSource->setText(s.asString(QStringLiteral("service_start_add")));
+    EditTarget->setText(s.asString(QStringLiteral("service_target_add")));
+    EditMoney->setText(s.asString(QStringLiteral("service_moeny")));
+    MaskEdit1->setText(s.asString(QStringLiteral("service_date")));
+    EditMode = true;
+    BitBtn2->show();
+    BitBtn1->hide();
+    EditMoney->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- keys and field events
+
+bool TFormService::FormShortCut(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        showPricePicker();
+        return true;
+    }
+    return TFormBase::FormShortCut(event);
+}
+
+void TFormService::focusChanged(QWidget* old, QWidget* now)
+{
+    // Only a move to another control of this window leaves a field; the window losing
+    // the focus to a message, a picker or another window does not, and neither does a
+    // move that a look-up or an opening makes itself.
+    if (!old || !now || now->window() != this || filling_ || lookingUp_)
+        return;
+    if (old == EditDriverId)
+        guarded([this] { EditDriverIdExit(); });
+    else if (old == EditAcountId)
+        guarded([this] { EditAcountIdExit(); });
+    else if (old == MaskEdit1)
+        guarded([this] { MaskEdit1Change(); });
+    else if (old == BitBtn2)
+        BitBtn2Exit();
+}
+
+void TFormService::MaskEdit1Change()
+{
+    if (NumberHold != 1)
+        showNextNumber();
+}
+
+void TFormService::EditMoneyEnter()
+{
+    // To the button that is shown: edit mode may outlast the edit button.
+    QPushButton* target = EditMode && BitBtn2->isVisible() ? BitBtn2 : BitBtn1->isVisible() ? BitBtn1 : BitBtn2;
+    target->setFocus(Qt::TabFocusReason);
+}
+
+void TFormService::BitBtn2Exit()
+{
+    BitBtn1->show();
+    BitBtn2->hide();
+}
+
+void TFormService::showPricePicker() { FormSelectPrice->bringUp(); }
+
+void TFormService::BitBtn3Click()
+{
+    FormSelectPrice->bringUp();
+    FormSelectPrice->LabeledEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormService::paintCreditBoxes(const QColor& colour)
+{
+    for (QLabel* l : {creditshow, mande}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, colour);
+        l->setPalette(p);
+    }
+}
+
+void TFormService::EditDriverIdExit()
+{
+    Flag f(lookingUp_);
+    if (EditDriverId->text().isEmpty()) {
+        EditDriverId->setFocus(Qt::OtherFocusReason);
+        FormSelectDriver->showInMode(TFormSelectDriver::ServiceMode);
+        return;
+    }
+    const qint32 code = toInt32(EditDriverId->text());
+    Table& drivers = *DM->ADOTableDriver;
+    if (!drivers.locate({QStringLiteral("driver_id")}, {code})) {
+        Prompts::current().message(kNoSuchCode);
+        EditDriverId->setFocus(Qt::OtherFocusReason);
+        FormSelectDriver->showInMode(TFormSelectDriver::ServiceMode);
+        return;
+    }
+    const QString name = drivers.asString(QStringLiteral("driver_name"));
+    const QString creditText = drivers.asString(QStringLiteral("driver_credit"));
+    const Money credit = drivers.asMoney(QStringLiteral("driver_credit"));
+
+    EditAcountId->setFocus(Qt::OtherFocusReason);
+    EditDriverName->setText(name);
+    creditshow->setText(kCreditCaption + creditText);
+
+    // The balance is that of the first of the driver's lines in the balances (one line
+    // per name the driver's rows carry), read over this driver's rows only.
+    QStringList sql = DM->QueryDriverMande->SQL.lines();
+    sql.insert(qMin(2, int(sql.size())), QStringLiteral("where driver_id=") + QString::number(code));
+    balance_->rebuild(sql);
+    balance_->first();
+    Money balance;
+    QString balanceText;
+    if (!balance_->isEmpty() && !balance_->isNull(QStringLiteral("Expr1004"))) {
+        balance = balance_->asMoney(QStringLiteral("Expr1004"));
+        balanceText = balance.toString();
+    }
+    mande->setText(kBalanceCaption + balanceText);
+
+    // The credit test warns only; the service can be registered all the same.
+    if (balance.roundToRial() > credit.roundToRial()) {
+        paintCreditBoxes(failColour());
+        Prompts::current().message(kNoCredit);
+    } else {
+        paintCreditBoxes(passColour());
+    }
+}
+
+void TFormService::EditAcountIdExit()
+{
+    Flag f(lookingUp_);
+    if (EditAcountId->text().isEmpty()) {
+        EditAcountId->setFocus(Qt::OtherFocusReason);
+        FormSelectAcount->bringUp();
+        return;
+    }
+    const qint32 code = toInt32(EditAcountId->text());
+    Table& acounts = *DM->ADOTableAcount;
+    if (!acounts.locate({QStringLiteral("acount_id")}, {code})) {
+        Prompts::current().message(kNoSuchCode);
+        EditAcountId->setFocus(Qt::OtherFocusReason);
+        FormSelectAcount->bringUp();
+        return;
+    }
+    const QString name = acounts.asString(QStringLiteral("acount_name"));
+    const QString address = acounts.asString(QStringLiteral("acount_add"));
+    EditTarget->setFocus(Qt::OtherFocusReason);
+    EditAcountName->setText(name);
+    EditSource->setText(address);
+}
+
+// ---------------------------------------------------------------- register and edit
+
+namespace {
+
+// The values of a service row as the window holds them, converted and checked before
+// any row is begun, so that a text that is not a whole number stops the step with
+// nothing begun.
+struct ServiceValues {
+    qint32 serviceId;
+    qint32 driverId;
+    qint32 acountId;
+    qint32 amount;
+    Money share;
+
+    static ServiceValues read(const TFormService& w)
+    {
+        ServiceValues v;
+        v.serviceId = toInt32(w.EditServiceId->text());
+        v.driverId = toInt32(w.EditDriverId->text());
+        v.acountId = toInt32(w.EditAcountId->text());
+        v.amount = toInt32(w.EditMoney->text());
+        // amount * percent / 100 in whole rials gives at most two decimals, held exactly.
+        v.share = Money::share(v.amount, DM->ADOTablePayeh->asInteger(QStringLiteral("percent")));
+        return v;
+    }
+};
+
+bool incomplete(const TFormService& w)
+{
+    return w.EditServiceId->text().isEmpty() || w.EditSource->text().isEmpty() || w.EditTarget->text().isEmpty();
+}
+
+// Writes the window's values into the service table's pending row, in the order of the
+// row's columns as the program always writes them.
+void writeRow(Table& s, const TFormService& w, const ServiceValues& v)
+{
+    s.setAsInteger(QStringLiteral("service_id"), v.serviceId);
+    s.setAsInteger(QStringLiteral("driver_id"), v.driverId);
+    s.setAsInteger(QStringLiteral("acount_id"), v.acountId);
+    s.setAsString(QStringLiteral("driver_name"), w.EditDriverName->text());
+    s.setAsString(QStringLiteral("acount_name"), w.EditAcountName->text());
+    s.setAsString(QStringLiteral("service_start_add"), w.EditSource->text());
+    s.setAsString(QStringLiteral("service_target_add"), w.EditTarget->text());
+    s.setAsMoney(QStringLiteral("service_moeny"), Money::fromRials(v.amount));
+    s.setAsMoney(QStringLiteral("service_percent"), v.share);
+    s.setAsString(QStringLiteral("service_date"), w.MaskEdit1->text());
+}
+
+} // namespace
+
+void TFormService::BitBtn1Click()
+{
+    if (incomplete(*this)) {
+        Prompts::current().message(kIncomplete);
+        return;
+    }
+    const ServiceValues v = ServiceValues::read(*this);
+
+    // The row and the rotation advance are stored together: a refusal of either leaves
+    // neither the row nor any moved turn behind.
+    Table& services = *DM->ADOTableService;
+    {
+        Database::Transaction tx(DM->db());
+        services.append();
+        try {
+            writeRow(services, *this, v);
+            services.setAsString(QStringLiteral("Service_time"), timeOfDay());
+            services.setAsString(QStringLiteral("service_action"),
+                                 QStringLiteral("بابت انجام سرويس بشماره ") + EditServiceId->text());
+            services.post();
+            rotationAdvance(v.driverId);
+        } catch (...) {
+            services.cancel();
+            throw;
+        }
+        tx.commit();
+    }
+
+    if (Prompts::current().question(QStringLiteral("آيا مايل به چاپ سرويس هستيد ؟"))) {
+        fillReceipt();
+        QRService->Preview();
+    }
+
+    Flag f(filling_);
+    EditDriverId->setFocus(Qt::OtherFocusReason);
+    for (QLineEdit* e : {EditDriverId, EditDriverName, EditAcountId, EditAcountName})
+        e->clear();
+    MaskEdit1->setText(workingDate());
+    EditSource->clear();
+    EditTarget->clear();
+    EditMoney->setText(QStringLiteral("0"));
+    showNextNumber();
+}
+
+void TFormService::fillReceipt()
+{
+    const Table& payeh = *DM->ADOTablePayeh;
+    QRService->Title->setCaption(payeh.asString(QStringLiteral("Title")));
+    QRService->QRLabel19->setCaption(payeh.asString(QStringLiteral("Add")));
+    QRService->QRLabel20->setCaption(payeh.asString(QStringLiteral("Tel")));
+    QRService->QRLabel9->setCaption(EditServiceId->text());
+    QRService->QRLabel10->setCaption(MaskEdit1->text());
+    QRService->QRLabel11->setCaption(timeOfDay());
+    QRService->QRLabel12->setCaption(EditDriverId->text() + QStringLiteral(" ") + EditDriverName->text());
+    QRService->QRLabel23->setCaption(EditAcountId->text() + QStringLiteral(" ") + EditAcountName->text());
+    QRService->QRLabel13->setCaption(EditSource->text());
+    QRService->QRLabel14->setCaption(EditTarget->text());
+    QRService->QRLabel15->setCaption(EditMoney->text() + QStringLiteral(" ريال"));
+}
+
+void TFormService::BitBtn2Click()
+{
+    if (incomplete(*this)) {
+        Prompts::current().message(kIncomplete);
+        return;
+    }
+    const ServiceValues v = ServiceValues::read(*this);
+    Table& services = *DM->ADOTableService;
+    // Without a current row, beginning an edit would begin a new row instead.
+    if (services.recordCount() == 0 || services.recNo() < 0)
+        throw AppError(QStringLiteral("No service is open for correction; open it again from the list of services."));
+    services.edit();
+    try {
+        writeRow(services, *this, v);
+        services.setAsString(QStringLiteral("service_action"),
+                             QStringLiteral("انجام سرويس شماره ") + EditServiceId->text());
+        services.post();
+    } catch (...) {
+        services.cancel();
+        throw;
+    }
+
+    Flag f(filling_);
+    for (QLineEdit* e : {EditDriverId, EditDriverName, EditAcountId, EditAcountName, EditSource, EditTarget})
+        e->clear();
+    EditMoney->setText(QStringLiteral("0"));
+    NumberHold = 0;
+    hide();
+    DM->QueryViewService->refresh();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The program started on a fresh database with a working date, and helpers to drive the
+// service window and the pickers by keys and to read what the file holds.
+#include "AppFixture.h"
+
+#include "controls/DateEdit.h"
+#include "data/UnitDM.h"
+#include "dispatch/PickGrid.h"
+#include "dispatch/UnitSelectAcount.h"
+#include "dispatch/UnitSelectDriver.h"
+#include "dispatch/UnitSelectPrice.h"
+#include "dispatch/UnitService.h"
+#include "shell/UnitMain.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace dispatch_test {
+
+inline const QString kDay = QStringLiteral("1405/09/20");
+inline const QString kPrintQuestion = QStringLiteral("آيا مايل به چاپ سرويس هستيد ؟");
+inline const QString kNoSuchCode = QStringLiteral("اين كد وجود ندارد");
+inline const QString kNoCredit = QStringLiteral("راننده اعتبار کافي ندارد");
+inline const QString kIncomplete = QStringLiteral("اطلاعات كامل نيست");
+
+// Each result row's first column as text ("-" for an empty value), read from the file
+// through a connection of its own, independently of the data module's snapshots.
+inline QStringList stored(const TestDb& db, const QString& sql)
+{
+    auto file = Database::openExisting(db.path);
+    QStringList out;
+    Stmt st = file->prepare(sql);
+    while (st.step())
+        out << (st.isNull(0) ? QStringLiteral("-") : st.text(0));
+    return out;
+}
+
+// Types a text key by key (one key event per character, Persian letters included).
+inline void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128 && c.isLetterOrNumber())
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Empties a field and types a text into it key by key.
+inline void retype(QLineEdit* e, const QString& text)
+{
+    e->clear();
+    typeText(e, text);
+}
+
+// Types into a field and presses Enter there.
+inline void typeEnter(QLineEdit* e, const QString& text)
+{
+    retype(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+inline QColor ground(const QWidget* w) { return w->palette().color(QPalette::Window); }
+
+class DispatchTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FormMain->setWorkingDate(kDay);
+        FormMain->Timer1Timer();
+    }
+
+    // The main window's register command (F2), the service window then active.
+    void openService()
+    {
+        FormMain->N2->trigger();
+        ASSERT_TRUE(FormService->isVisible());
+        QApplication::setActiveWindow(FormService);
+    }
+
+    // Turns of the drivers in code order.
+    QStringList turns() { return stored(db, "select ifnull(driver_status, '-') from driver order by driver_id"); }
+    int serviceRows() { return stored(db, "select count(*) from service").value(0).toInt(); }
+};
+
+} // namespace dispatch_test
