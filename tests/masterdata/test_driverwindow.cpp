@@ -3,9 +3,12 @@
 
 #include "data/Errors.h"
 #include "masterdata/MasterGrid.h"
+#include "masterdata/UnitAcount.h"
 #include "masterdata/UnitDriver.h"
+#include "masterdata/UnitPayeh.h"
 #include "shell/UnitMain.h"
 
+#include <QAction>
 #include <QTest>
 
 using namespace masterdata_test;
@@ -272,4 +275,30 @@ TEST_F(DriverQueueTest, TurnTypedInTheGridIsStoredOnLeavingTheRowAndRefusedWhenN
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(DM->ADOTableDriver->state(), DataSet::State::Browse);
     EXPECT_EQ(stored(db, "select ifnull(driver_tel, '-') from driver order by rowid"), QStringList({"-", "-", "-", "-", "-"}));
+}
+
+TEST_F(DriverWindowTest, MainWindowCommandsOpenTheMasterDataWindows)
+{
+    struct Case {
+        QAction* command;
+        QWidget* window;
+        QPushButton* button;     // the main window's button for the same command, if any
+    } cases[] = {
+        {FormMain->N4, FormDriver, FormMain->BitBtn3},
+        {FormMain->N5, FormAcount, FormMain->BitBtn4},
+        {FormMain->N6, FormPayeh, FormMain->BitBtn2},
+        {FormMain->N23, FormPriceList, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        EXPECT_TRUE(c.command->isEnabled());
+        c.window->hide();
+        if (c.button) {
+            EXPECT_TRUE(c.button->isEnabled());
+            QTest::mouseClick(c.button, Qt::LeftButton);
+        } else {
+            c.command->trigger();
+        }
+        EXPECT_TRUE(c.window->isVisible());
+    }
 }
