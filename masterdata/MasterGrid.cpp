@@ -5,10 +5,15 @@
 #include "data/Table.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 
 TMasterGrid::TMasterGrid(QWidget* parent) : TDBGrid(parent)
 {
+    // Columns keep the widths they are given, however large the grid's face; the last
+    // one takes what is left of the grid's width.
+    horizontalHeader()->setMinimumSectionSize(24);
+    horizontalHeader()->setStretchLastSection(true);
     // A new value typed into the row may well be accepted where the last one was not.
     connect(dataModel(), &QAbstractItemModel::dataChanged, this, [this] { refused_ = false; });
 }

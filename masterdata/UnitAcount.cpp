@@ -37,8 +37,8 @@ TFormAcount::TFormAcount(QWidget* parent) : TFormBase(parent)
     DBGrid1->setDataSource(DM->DataSourceAcount);
     DBGrid1->setColumns({
         {"acount_id", QStringLiteral("اشتراك"), 60, true},
-        {"acount_name", QStringLiteral("نام"), 160, false},
-        {"acount_add", QStringLiteral("آدرس"), 280, false},
+        {"acount_name", QStringLiteral("نام"), 150, false},
+        {"acount_add", QStringLiteral("آدرس"), 270, false},
         {"acount_tel", QStringLiteral("تلفن"), 140, false},
     });
     DBGrid1->setEditable(true);

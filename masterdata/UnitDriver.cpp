@@ -97,11 +97,11 @@ TFormDriver::TFormDriver(QWidget* parent) : TFormBase(parent)
     DBGrid1->setDataSource(DM->DataSourceDriver);
     DBGrid1->setColumns({
         {"driver_id", QStringLiteral("كد"), 50, false},
-        {"driver_name", QStringLiteral("نام راننده"), 130, true},
-        {"driver_auto", QStringLiteral("نام اتومبيل"), 100, false},
-        {"driver_add", QStringLiteral("آدرس"), 170, false},
-        {"driver_tel", QStringLiteral("تلفن"), 90, false},
-        {"deriver_pelak", QStringLiteral("پلاک اتومبيل"), 90, false},
+        {"driver_name", QStringLiteral("نام راننده"), 120, true},
+        {"driver_auto", QStringLiteral("نام اتومبيل"), 85, false},
+        {"driver_add", QStringLiteral("آدرس"), 165, false},
+        {"driver_tel", QStringLiteral("تلفن"), 95, false},
+        {"deriver_pelak", QStringLiteral("پلاک اتومبيل"), 135, false},
         {"driver_status", QStringLiteral("نوبت"), 45, false},
         {"driver_credit", QStringLiteral("اعتبار"), 80, false},
     });
