@@ -174,15 +174,9 @@ TFormService::TFormService(QWidget* parent) : TFormBase(parent)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn3Click(); }); });
 
-    // One driver's rows of the balances, read as the balances query reads them.
-    balance_ = std::make_unique<Query>(DM->db(), QStringLiteral("QueryDriverMandeOne"), DM->QueryDriverMande->SQL.lines(),
-                                       DM->QueryDriverMande->declaredFields());
-
     setFixedSize(600, 430);
     masterforms::centre(this);
 }
-
-TFormService::~TFormService() = default;
 
 // ---------------------------------------------------------------- opening
 
@@ -344,18 +338,21 @@ void TFormService::EditDriverIdExit()
     EditDriverName->setText(name);
     creditshow->setText(kCreditCaption + creditText);
 
-    // The balance is that of the first of the driver's lines in the balances (one line
-    // per name the driver's rows carry), read over this driver's rows only.
-    QStringList sql = DM->QueryDriverMande->SQL.lines();
-    sql.insert(qMin(2, int(sql.size())), QStringLiteral("where driver_id=") + QString::number(code));
-    balance_->rebuild(sql);
-    balance_->first();
+    // The driver's balance is on the first of the driver's lines in the balances (one
+    // line per name the driver's rows carry).
+    Query& balances = *DM->QueryDriverMande;
+    balances.close();
+    balances.open();
     Money balance;
     QString balanceText;
-    if (!balance_->isEmpty() && !balance_->isNull(QStringLiteral("Expr1004"))) {
-        balance = balance_->asMoney(QStringLiteral("Expr1004"));
-        balanceText = balance.toString();
-    }
+    for (balances.first(); !balances.eof(); balances.next())
+        if (balances.asInteger(QStringLiteral("driver_id")) == code) {
+            if (!balances.isNull(QStringLiteral("Expr1004"))) {
+                balance = balances.asMoney(QStringLiteral("Expr1004"));
+                balanceText = balance.toString();
+            }
+            break;
+        }
     mande->setText(kBalanceCaption + balanceText);
 
     // The credit test warns only; the service can be registered all the same.

@@ -13,16 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <memory>
-
-class Query;
 class TDateEdit;
 
 class TFormService : public TFormBase {
     Q_OBJECT
 public:
     explicit TFormService(QWidget* parent = nullptr);
-    ~TFormService() override;
 
     // --- opening ---
     // A new service (the main window's register command): the next number, the register
@@ -87,7 +83,6 @@ private:
     void fillReceipt();
     void focusChanged(QWidget* old, QWidget* now);
 
-    std::unique_ptr<Query> balance_;    // one driver's rows of the balances
     bool lookingUp_ = false;            // a look-up is moving the focus itself
     bool filling_ = false;              // an opening operation is moving the focus
 };
