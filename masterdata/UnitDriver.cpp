@@ -292,6 +292,8 @@ void TFormConfirm::FormShow()
 {
     // Only a Yes given in this showing counts.
     Confirmed = false;
+    raise();
+    activateWindow();
     BitBtn1->setFocus();
 }
 
