@@ -1,0 +1,176 @@
+// bench_dispatch <bigdb> [--reps N]
+//
+// Times, on a copy of a large database (dbtool generate-bench), the two steps of the
+// service window that the operator waits for at the desk:
+//   - register: from the register button to the window reset for the next service,
+//     with the print question answered No (the row, the rotation advance over every
+//     driver, the next number);
+//   - driver look-up: Enter in the driver code field (the driver, the balances reread,
+//     the credit test);
+// and, for the pickers, showing the driver picker with every driver and the balances of
+// a screenful of rows, and one keystroke of a subscriber search.
+// The whole program is started on the copy, as at the desk. Medians of N runs (60 by
+// default), with the fastest and the slowest. The given file is never written to.
+#include "controls/Prompts.h"
+#include "data/Errors.h"
+#include "data/UnitDM.h"
+#include "dispatch/PickGrid.h"
+#include "dispatch/UnitSelectAcount.h"
+#include "dispatch/UnitSelectDriver.h"
+#include "dispatch/UnitService.h"
+#include "shell/Startup.h"
+#include "shell/UnitMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Figures {
+    double median = 0, fastest = 0, slowest = 0;
+};
+
+Figures timeRuns(int reps, const std::function<void(int)>& prepare, const std::function<void()>& step)
+{
+    std::vector<double> t;
+    for (int i = 0; i < reps; ++i) {
+        prepare(i);
+        QElapsedTimer e;
+        e.start();
+        step();
+        t.push_back(double(e.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    const std::size_t n = t.size();
+    return {n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2, t.front(), t.back()};
+}
+
+void print(const char* what, const Figures& f)
+{
+    std::printf("%-18s median %8.2f ms   fastest %8.2f ms   slowest %8.2f ms\n", what, f.median, f.fastest, f.slowest);
+}
+
+qint64 scalar(const QString& sql)
+{
+    Stmt st = DM->db().prepare(sql);
+    return st.step() ? st.int64(0) : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_dispatch <bigdb> [--reps N]\n");
+        return 2;
+    }
+    int reps = 60;
+    if (int i = int(args.indexOf("--reps")); i > 0 && i + 1 < args.size())
+        reps = std::max(1, args[i + 1].toInt());
+
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("DB.MDB"));
+    std::printf("copying %s ...\n", qPrintable(args[1]));
+    if (!QFile::copy(args[1], copy)) {
+        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(args[1]), qPrintable(copy));
+        return 1;
+    }
+
+    startup::initApplication();
+    ScriptedPrompts prompts;
+    prompts.defaultAnswer = false;            // the print question answered No
+    QElapsedTimer started;
+    started.start();
+    if (!startup::createWindows(copy)) {
+        std::fprintf(stderr, "start-up failed: %s\n", qPrintable(prompts.messages.join("; ")));
+        return 1;
+    }
+    std::printf("start-up %.0f ms; %lld service rows, %lld drivers (%lld queued), %lld subscribers\n",
+                double(started.nsecsElapsed()) / 1e6, scalar("select count(*) from service"),
+                scalar("select count(*) from driver"), scalar("select count(*) from driver where driver_status>0"),
+                scalar("select count(*) from acount"));
+
+    // The busiest day of the file is the working day, so numbers run on from its last.
+    Stmt day = DM->db().prepare(QStringLiteral("select max(service_date) from service"));
+    day.step();
+    FormMain->setWorkingDate(day.text(0));
+    FormMain->Timer1Timer();
+
+    TFormService& w = *FormService;
+    w.NewService();
+    const qint64 acountId = scalar("select min(acount_id) from acount");
+    std::vector<qint64> codes;
+    {
+        Stmt st = DM->db().prepare(QStringLiteral("select driver_id from driver order by rowid"));
+        while (st.step())
+            codes.push_back(st.int64(0));
+    }
+    if (codes.empty()) {
+        std::fprintf(stderr, "the file has no drivers\n");
+        return 1;
+    }
+
+    // Register: a complete service in the window, then the button.
+    auto fill = [&](int i) {
+        DM->QueryDriverM->first();
+        const QString code = DM->QueryDriverM->recordCount() > 0 ? DM->QueryDriverM->asString("driver_id")
+                                                                  : QString::number(codes[i % codes.size()]);
+        w.EditDriverId->setText(code);
+        w.EditDriverName->setText(QStringLiteral("راننده ") + code);
+        w.EditAcountId->setText(QString::number(acountId));
+        w.EditAcountName->setText(QStringLiteral("مشترك"));
+        w.EditSource->setText(QStringLiteral("خيابان آزادي"));
+        w.EditTarget->setText(QStringLiteral("فرودگاه مهرآباد"));
+        w.EditMoney->setText(QString::number(20000 + 500 * i));
+    };
+    const qint64 before = scalar("select count(*) from service");
+    const Figures reg = timeRuns(reps, fill, [&] { w.BitBtn1->click(); });
+    const qint64 added = scalar("select count(*) from service") - before;
+
+    // Driver look-up: Enter in the code field.
+    auto code = [&](int i) { w.EditDriverId->setText(QString::number(codes[(i * 37) % codes.size()])); };
+    const Figures look = timeRuns(reps, code, [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(w.EditDriverId, &press);
+    });
+
+    // Driver picker: every driver, the balance column of the first 20 rows worked out.
+    TFormSelectDriver& picker = *FormSelectDriver;
+    const Figures pick = timeRuns(reps, [&](int) { picker.hide(); }, [&] {
+        picker.showInMode(TFormSelectDriver::PaymentMode);
+        QAbstractItemModel* m = picker.DBGrid1->model();
+        for (int r = 0; r < std::min(20, m->rowCount()); ++r)
+            m->index(r, 4).data();
+    });
+    picker.hide();
+
+    // Subscriber search: one key release with part of a name typed.
+    const QString names[] = {QStringLiteral("رضا"), QStringLiteral("محمد"), QStringLiteral("شركت"), QStringLiteral("ن")};
+    const Figures search = timeRuns(reps, [&](int i) { FormSelectAcount->EditAcountName->setText(names[i % 4]); },
+                                    [&] { FormSelectAcount->EditAcountNameKeyUp(); });
+
+    print("register", reg);
+    print("driver look-up", look);
+    print("driver picker", pick);
+    print("subscriber search", search);
+    int refusals = 0;
+    for (const QString& m : prompts.messages)
+        if (m != QStringLiteral("راننده اعتبار کافي ندارد"))
+            ++refusals, std::fprintf(stderr, "message: %s\n", qPrintable(m));
+    std::printf("%lld rows registered in %d runs, %d unexpected messages\n", added, reps, refusals);
+    startup::destroyWindows();
+    return added == reps && refusals == 0 ? 0 : 1;
+}
