@@ -18,6 +18,17 @@ TFormConfirm* FormConfirm = nullptr;
 
 // ---------------------------------------------------------------- rotation
 
+namespace {
+
+// A fresh snapshot of a data set.
+void reopen(DataSet& ds)
+{
+    ds.close();
+    ds.open();
+}
+
+} // namespace
+
 void giveTurn()
 {
     Table& drivers = *DM->ADOTableDriver;
@@ -40,11 +51,10 @@ void giveTurn()
             }
         }
     }
-    for (DataSet* ds : {static_cast<DataSet*>(DM->QueryMaxStatus), static_cast<DataSet*>(DM->QueryDriver),
-                        static_cast<DataSet*>(DM->ADOTableDriver), static_cast<DataSet*>(DM->QueryDriverM)}) {
-        ds->close();
-        ds->open();
-    }
+    reopen(*DM->QueryMaxStatus);
+    reopen(*DM->QueryDriver);
+    reopen(*DM->ADOTableDriver);
+    reopen(*DM->QueryDriverM);
 }
 
 void rotationAdvance(qint32 servedDriverId)
@@ -72,8 +82,7 @@ void rotationAdvance(qint32 servedDriverId)
         }
         tx.commit();
     }
-    DM->QueryDriverM->close();
-    DM->QueryDriverM->open();
+    reopen(*DM->QueryDriverM);
 }
 
 // ---------------------------------------------------------------- drivers window
@@ -123,11 +132,7 @@ TFormDriver::TFormDriver(QWidget* parent) : TFormBase(parent)
     masterforms::centre(this);
 }
 
-void TFormDriver::FormShow()
-{
-    DM->QueryMaxStatus->close();
-    DM->QueryMaxStatus->open();
-}
+void TFormDriver::FormShow() { reopen(*DM->QueryMaxStatus); }
 
 void TFormDriver::hideEvent(QHideEvent* e)
 {
@@ -154,10 +159,8 @@ void TFormDriver::DeleteDriverClick()
     DM->ADOTableDriver->remove();
     // The deleted driver leaves the turn list and the driver picker; the other turns
     // stay as they are.
-    for (Query* q : {DM->QueryDriver, DM->QueryDriverM}) {
-        q->close();
-        q->open();
-    }
+    reopen(*DM->QueryDriver);
+    reopen(*DM->QueryDriverM);
 }
 
 void TFormDriver::Button1Click()
@@ -245,8 +248,7 @@ void TFormNewDriver::BitBtn1Click()
     LabeledEdit2->setFocus();
     for (QLineEdit* e : {LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5})
         e->clear();
-    DM->QueryDriver->close();
-    DM->QueryDriver->open();
+    reopen(*DM->QueryDriver);
 }
 
 // ---------------------------------------------------------------- confirmation window

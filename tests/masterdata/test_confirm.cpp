@@ -25,7 +25,7 @@ protected:
         insertDrivers(db, {"1", "2", "3"});
         db.exec("insert into acount (acount_id, acount_name, acount_add) values (1, 'مشترك 1', 'آدرس'), "
                 "(2, 'مشترك 2', 'آدرس')");
-        for (DataSet* t : {(DataSet*)DM->ADOTableDriver, (DataSet*)DM->ADOTableAcount, (DataSet*)DM->QueryDriverM}) {
+        for (DataSet* t : std::initializer_list<DataSet*>{DM->ADOTableDriver, DM->ADOTableAcount, DM->QueryDriverM}) {
             t->close();
             t->open();
         }
