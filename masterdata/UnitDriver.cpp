@@ -75,8 +75,9 @@ void rotationAdvance(qint32 servedDriverId)
                 drivers.post();
             }
         } catch (...) {
-            // The refused row must not stay pending: the rollback below undoes every
-            // row stored so far and rereads the table.
+            // The refused row must not stay pending; the rollback (here, or in the
+            // step this one is part of) undoes every row stored so far and rereads
+            // the table.
             drivers.cancel();
             throw;
         }
