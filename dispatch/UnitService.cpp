@@ -49,9 +49,10 @@ QLabel* box(QWidget* parent, const char* name, const QColor& ground)
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(Qt::AlignCenter);
     l->setAutoFillBackground(true);
-    l->setMinimumHeight(34);
+    l->setFixedHeight(36);
+    l->setMinimumWidth(250);
     QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(19);
+    f.setPixelSize(18);
     f.setBold(true);
     l->setFont(f);
     QPalette p = l->palette();
@@ -75,7 +76,7 @@ TFormService::TFormService(QWidget* parent) : TFormBase(parent)
     auto* g = new QGridLayout(this);
     g->setHorizontalSpacing(8);
     g->setVerticalSpacing(6);
-    g->setColumnMinimumWidth(1, 150);
+    g->setColumnMinimumWidth(1, 170);
     auto labeled = [&](const char* name, const QString& caption, int row, int span = 1) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
@@ -174,7 +175,8 @@ TFormService::TFormService(QWidget* parent) : TFormBase(parent)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn3Click(); }); });
 
-    setFixedSize(600, 430);
+    g->setRowStretch(11, 1);
+    setFixedSize(680, sizeHint().height());
     masterforms::centre(this);
 }
 
