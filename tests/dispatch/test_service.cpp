@@ -536,6 +536,12 @@ TEST_F(ServiceTest, ModeRulesSendEnterInTheAmountToTheVisibleButton)
 
 TEST_F(ServiceTest, KeysOfTheWindow)
 {
+    // The main window's button opens the window as F2 does.
+    ASSERT_TRUE(FormMain->BitBtn5->isEnabled());
+    QTest::mouseClick(FormMain->BitBtn5, Qt::LeftButton);
+    EXPECT_TRUE(FormService->isVisible());
+    EXPECT_EQ(FormService->EditServiceId->text(), "8");
+    FormService->hide();
     openService();
     EXPECT_EQ(FormService->windowTitle(), QStringLiteral("ثبت سرويس هاي آژانس"));
 
