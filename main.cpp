@@ -1,11 +1,11 @@
 // The agency desk program: opens DB.MDB in the working folder and starts with the login.
 #include "shell/Startup.h"
 
-#include <QApplication>
+#include "controls/DeskApplication.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    DeskApplication app(argc, argv);
     startup::initApplication();
     if (!startup::createWindows())
         return 1;

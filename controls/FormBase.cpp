@@ -1,5 +1,6 @@
 #include "controls/FormBase.h"
 
+#include "controls/DeskApplication.h"
 #include "controls/Prompts.h"
 
 #include <QApplication>
@@ -7,46 +8,17 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-namespace {
-
-// Gives each working window the first look at every key pressed in it, before the
-// control with the focus sees the key.
-class KeyPreview : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        auto* form = qobject_cast<TFormBase*>(static_cast<QWidget*>(watched)->window());
-        if (!form)
-            return false;
-        // A key that a control ignores travels on to its parents: look at it once.
-        auto* k = static_cast<QKeyEvent*>(e);
-        auto* w = static_cast<QWidget*>(watched);
-        if (k == last_ && lastReceiver_ && w != lastReceiver_ && w->isAncestorOf(lastReceiver_))
-            return false;
-        last_ = k;
-        lastReceiver_ = w;
-        return form->previewKey(k);
-    }
-
-private:
-    const QKeyEvent* last_ = nullptr;
-    QPointer<QWidget> lastReceiver_;
-};
-
-} // namespace
-
 TFormBase::TFormBase(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setLayoutDirection(Qt::RightToLeft);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    static KeyPreview* preview = [] {
-        auto* p = new KeyPreview;
-        qApp->installEventFilter(p);
-        return p;
+    // The window's first look at keys comes from the program's application object.
+    static const bool hasPreview = [] {
+        if (!qobject_cast<DeskApplication*>(qApp))
+            qWarning("working windows need a DeskApplication for their own keys (Escape, shortcuts)");
+        return true;
     }();
-    Q_UNUSED(preview);
+    Q_UNUSED(hasPreview);
 }
 
 void TFormBase::chainEnter(QWidget* from, QWidget* next)

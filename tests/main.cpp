@@ -1,12 +1,12 @@
 // Test runner: one QApplication for every test, offscreen unless told otherwise.
-#include <QApplication>
+#include "controls/DeskApplication.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    DeskApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -105,6 +105,25 @@ TEST(WindowBase, EnterAdvancesEscapeHidesAndShowRunsEachTime)
     EXPECT_TRUE(f.isVisible());
 }
 
+TEST(WindowBase, EveryKeyReachesTheWindowOnceWhereverItIsSent)
+{
+    ChainForm f;
+    f.show();
+    int seen = 0;
+    f.onEnter(f.a, [&] { ++seen; });
+    // A key ignored by a control travels on to its parents: the window must not take it
+    // twice, nor skip the next key sent to the window itself.
+    f.setEscapeCloses(false);
+    QTest::keyClick(f.a, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    f.setEscapeCloses(true);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    f.show();
+    QTest::keyClick(f.a, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+}
+
 TEST(WindowBase, AFailingHandlerShowsItsMessageAndTheProgramGoesOn)
 {
     ScriptedPrompts prompts;
