@@ -11,6 +11,7 @@
 // a screenful of rows, and one keystroke of a subscriber search.
 // The whole program is started on the copy, as at the desk. Medians of N runs (60 by
 // default), with the fastest and the slowest. The given file is never written to.
+#include "controls/DeskApplication.h"
 #include "controls/Prompts.h"
 #include "data/Errors.h"
 #include "data/UnitDM.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    DeskApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: bench_dispatch <bigdb> [--reps N]\n");
