@@ -109,8 +109,6 @@ TEST(WindowBase, EveryKeyReachesTheWindowOnceWhereverItIsSent)
 {
     ChainForm f;
     f.show();
-    int seen = 0;
-    f.onEnter(f.a, [&] { ++seen; });
     // A key ignored by a control travels on to its parents: the window must not take it
     // twice, nor skip the next key sent to the window itself.
     f.setEscapeCloses(false);
