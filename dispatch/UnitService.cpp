@@ -209,6 +209,7 @@ void TFormService::NewService()
 
 void TFormService::FormShow()
 {
+    leaveEditButton();
     Flag f(filling_);
     showNextNumber();
     MaskEdit1->setText(workingDate());
@@ -221,6 +222,7 @@ void TFormService::FillFromCall(const QString& driverId, const QString& driverNa
 {
     Flag f(filling_);
     masterforms::bringUp(this);
+    leaveEditButton();
     EditDriverId->setText(driverId);
     EditDriverName->setText(driverName);
     EditAcountId->setText(acountId);
@@ -297,6 +299,16 @@ void TFormService::BitBtn2Exit()
 {
     BitBtn1->show();
     BitBtn2->hide();
+}
+
+void TFormService::leaveEditButton()
+{
+    // An opening is about to move the focus to a field. When the focus is still on the
+    // edit button (an edit is stored from there, and storing hides the window), it leaves
+    // the edit button now: the register button comes back, so that the service entered
+    // next is registered, not stored over the row corrected last.
+    if (focusWidget() == BitBtn2)
+        BitBtn2Exit();
 }
 
 void TFormService::showPricePicker() { FormSelectPrice->bringUp(); }

@@ -82,6 +82,7 @@ private:
     void paintCreditBoxes(const QColor& colour);
     void fillReceipt();
     void focusChanged(QWidget* old, QWidget* now);
+    void leaveEditButton();             // an opening moves the focus off the edit button
 
     bool lookingUp_ = false;            // a look-up is moving the focus itself
     bool filling_ = false;              // an opening operation is moving the focus

@@ -532,6 +532,52 @@ TEST_F(ServiceTest, ModeRulesSendEnterInTheAmountToTheVisibleButton)
     EXPECT_EQ(QApplication::focusWidget(), FormService->BitBtn1);
 }
 
+TEST_F(ServiceTest, CallOpeningTakesTheFocusOffTheEditButton)
+{
+    struct Case {
+        const char* name;
+        bool storeEdit;     // the edit stored by Enter on the edit button, the window hidden
+    } cases[] = {
+        {"after a stored edit", true},
+        {"edit button focused, window on view", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadForEdit(5);
+        QTest::keyClick(FormService->EditMoney, Qt::Key_Return);
+        ASSERT_EQ(FormService->focusWidget(), FormService->BitBtn2);
+        if (c.storeEdit) {
+            QTest::keyClick(FormService->BitBtn2, Qt::Key_Return);
+            ASSERT_FALSE(FormService->isVisible());
+        }
+        const QString row5 = stored(db, "select service_moeny || service_target_add || service_action from service "
+                                        "where rowid=5")[0];
+        const int rows = serviceRows();
+
+        FormService->FillFromCall("1", QStringLiteral("راننده يك"), "2", QStringLiteral("مشترك دو"),
+                                  QStringLiteral("آدرس تماس"), "1000");
+        QApplication::setActiveWindow(FormService);
+        EXPECT_TRUE(FormService->EditMode);
+        EXPECT_TRUE(FormService->BitBtn1->isVisible());
+        EXPECT_FALSE(FormService->BitBtn2->isVisible());
+
+        // The call's service is registered as a new row; the corrected row stays as it was.
+        retype(FormService->EditTarget, QStringLiteral("مقصد تماس"));
+        FormService->EditTarget->setFocus();
+        QTest::keyClick(FormService->EditTarget, Qt::Key_Return);
+        retype(FormService->EditMoney, "12000");
+        QTest::keyClick(FormService->EditMoney, Qt::Key_Return);
+        ASSERT_EQ(FormService->focusWidget(), FormService->BitBtn1);
+        QTest::keyClick(FormService->BitBtn1, Qt::Key_Return);
+        EXPECT_EQ(serviceRows(), rows + 1);
+        EXPECT_EQ(lastRow("service_target_add || '|' || service_moeny"), QStringLiteral("مقصد تماس|120000000"));
+        EXPECT_EQ(stored(db, "select service_moeny || service_target_add || service_action from service "
+                             "where rowid=5")[0],
+                  row5);
+        FormService->hide();
+    }
+}
+
 // ---------------------------------------------------------------- keys and openings
 
 TEST_F(ServiceTest, KeysOfTheWindow)
