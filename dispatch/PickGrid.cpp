@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- model
 
 PickModel::PickModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -256,4 +258,12 @@ QString containsCondition(const QString& column, const QString& typed)
     t.replace(QLatin1Char('%'), QLatin1String("\\%"));
     t.replace(QLatin1Char('_'), QLatin1String("\\_"));
     return column + QStringLiteral(" like '%") + sqlText(t) + QStringLiteral("%' escape '\\'");
+}
+
+qint64 proposedCode(Query& maxQuery)
+{
+    maxQuery.close();
+    maxQuery.open();
+    maxQuery.first();
+    return std::max<qint64>(0, maxQuery.asInteger(QStringLiteral("Expr1000"))) + 1;
 }

@@ -81,4 +81,10 @@ void TFormSelectAcount::DBGrid1Pick()
     FormService->EditTarget->setFocus(Qt::OtherFocusReason);
 }
 
-void TFormSelectAcount::BitBtn1Click() { FormAcount->BitBtn1Click(); }
+void TFormSelectAcount::BitBtn1Click()
+{
+    FormNewAcount->LabeledEdit1->setText(QString::number(proposedCode(*DM->QueryMaxA)));
+    for (QLineEdit* e : {FormNewAcount->LabeledEdit2, FormNewAcount->LabeledEdit3, FormNewAcount->LabeledEdit4})
+        e->clear();
+    masterforms::bringUp(FormNewAcount);
+}

@@ -173,6 +173,10 @@ void TFormSelectDriver::DBGrid1Pick(bool doubleClick)
 
 void TFormSelectDriver::BitBtn1Click()
 {
+    FormNewDriver->LabeledEdit1->setText(QString::number(proposedCode(*DM->QueryMaxDR)));
+    for (QLineEdit* e : {FormNewDriver->LabeledEdit2, FormNewDriver->LabeledEdit3, FormNewDriver->LabeledEdit4,
+                         FormNewDriver->LabeledEdit5})
+        e->clear();
     // The picker stays open behind the new-driver window.
-    FormDriver->NewDriverClick();
+    masterforms::bringUp(FormNewDriver);
 }

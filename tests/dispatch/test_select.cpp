@@ -230,6 +230,32 @@ TEST_F(SelectTest, NewButtonsProposeTheNextCode)
     EXPECT_EQ(FormNewAcount->LabeledEdit1->text(), "1");
 }
 
+TEST_F(SelectTest, NewButtonsCountCodesFromZero)
+{
+    struct Case {
+        QList<qint64> codes;
+        const char* proposed;
+    } cases[] = {
+        {{-5, 0}, "1"},                         // no code above 0
+        {{-7}, "1"},
+        {{-7, 2147483647}, "2147483648"},       // no wrap round past the largest code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        QStringList drivers, acounts;
+        for (qint64 code : c.codes) {
+            drivers << QStringLiteral("(%1, 'x')").arg(code);
+            acounts << QStringLiteral("(%1, 'y')").arg(code);
+        }
+        DM->db().exec("delete from driver; insert into driver (driver_id, driver_name) values " + drivers.join(", "));
+        DM->db().exec("delete from acount; insert into acount (acount_id, acount_name) values " + acounts.join(", "));
+        QTest::mouseClick(FormSelectDriver->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(FormNewDriver->LabeledEdit1->text(), c.proposed);
+        QTest::mouseClick(FormSelectAcount->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(FormNewAcount->LabeledEdit1->text(), c.proposed);
+    }
+}
+
 // ---------------------------------------------------------------- subscriber picker
 
 TEST_F(SelectTest, SubscriberPickerSearchesAndPicksIntoTheServiceWindow)
