@@ -53,6 +53,10 @@ TEST_F(AcountWindowTest, NewSubscribersAreEnteredOneAfterAnotherByKeys)
     EXPECT_EQ(FormNewAcount->windowTitle(), QStringLiteral("ثبت اشتراك جديد"));
     EXPECT_EQ(FormNewAcount->LabeledEdit1->text(), "1");
     EXPECT_EQ(FormNewAcount->focusWidget(), FormNewAcount->LabeledEdit2);
+    // Enter in the code field goes on to the name.
+    FormNewAcount->LabeledEdit1->setFocus();
+    QTest::keyClick(FormNewAcount->LabeledEdit1, Qt::Key_Return);
+    ASSERT_EQ(FormNewAcount->focusWidget(), FormNewAcount->LabeledEdit2);
     // Name, address, phone, each followed by Enter; the chain ends on the save button.
     for (const QString& t : {QStringLiteral("زهرا"), QStringLiteral("خيابان دوم"), QStringLiteral("09121234567")}) {
         QWidget* w = FormNewAcount->focusWidget();

@@ -91,6 +91,19 @@ TEST_F(PayehTest, EditedByKeysAlongTheEnterChainAndSaved)
     EXPECT_EQ(DM->ADOTablePayeh->asInteger("percent"), 15);
 }
 
+TEST_F(PayehTest, TabGoesFromTheTitleThroughAddressPhonesAndShareToSave)
+{
+    open();
+    TFormPayeh* f = FormPayeh;
+    QWidget* order[] = {f->DBEdit1, f->DBEdit3, f->DBEdit4, f->DBEdit2, f->Button1};
+    f->DBEdit1->setFocus();
+    for (int i = 1; i < int(std::size(order)); ++i) {
+        QTest::keyClick(f->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(f->focusWidget(), order[i]) << i;
+    }
+    EXPECT_EQ(row(), original);
+}
+
 TEST_F(PayehTest, ShareFieldTakesOnlyDigitsAndASign)
 {
     open();
