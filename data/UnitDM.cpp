@@ -157,10 +157,10 @@ QList<Table*> TDM::tables() const
     return {ADOTableUser, ADOTablePayeh, ADOTableDriver, ADOTableAcount, ADOTableService, ADOTablePrice, ADOTableCid};
 }
 
-qint32 nextNumber(Query& q)
+qint64 nextNumber(Query& q)
 {
     q.close();
     q.open();
     q.first();
-    return q.asInteger(q.fields().value(0).name) + 1;
+    return qint64(q.asInteger(q.fields().value(0).name)) + 1;
 }

@@ -78,5 +78,6 @@ private:
 extern TDM* DM;
 
 // Next number: closes and reopens a "max" query, reads its one value as a whole number
-// (empty counts as 0) and adds 1.
-qint32 nextNumber(Query& maxQuery);
+// (empty counts as 0) and adds 1, in 64 bits: one above the largest whole number is
+// proposed as it is, and refused as "not a valid integer value" when it is stored.
+qint64 nextNumber(Query& maxQuery);

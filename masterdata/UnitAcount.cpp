@@ -66,7 +66,7 @@ void TFormAcount::hideEvent(QHideEvent* e)
 
 void TFormAcount::BitBtn1Click()
 {
-    const qint32 code = nextNumber(*DM->QueryMaxA);
+    const qint64 code = nextNumber(*DM->QueryMaxA);
     FormNewAcount->LabeledEdit1->setText(QString::number(code));
     for (QLineEdit* e : {FormNewAcount->LabeledEdit2, FormNewAcount->LabeledEdit3, FormNewAcount->LabeledEdit4})
         e->clear();

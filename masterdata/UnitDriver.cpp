@@ -39,10 +39,10 @@ void giveTurn()
     // With no driver there is nobody to give a turn to (beginning an edit would begin
     // a new, empty driver row instead).
     if (drivers.recordCount() > 0 && drivers.recNo() >= 0) {
-        const qint32 next = nextNumber(*DM->QueryMaxStatus);
+        const qint64 next = nextNumber(*DM->QueryMaxStatus);
         if (drivers.asInteger("driver_status") <= 0) {
             drivers.edit();
-            drivers.setAsInteger("driver_status", next);
+            drivers.setValue("driver_status", QVariant(next));     // refused beyond a whole number
             try {
                 drivers.post();
             } catch (...) {
@@ -144,7 +144,7 @@ void TFormDriver::hideEvent(QHideEvent* e)
 
 void TFormDriver::NewDriverClick()
 {
-    const qint32 code = nextNumber(*DM->QueryMaxDR);
+    const qint64 code = nextNumber(*DM->QueryMaxDR);
     FormNewDriver->LabeledEdit1->setText(QString::number(code));
     for (QLineEdit* e : {FormNewDriver->LabeledEdit2, FormNewDriver->LabeledEdit3, FormNewDriver->LabeledEdit4,
                          FormNewDriver->LabeledEdit5})

@@ -80,7 +80,7 @@ Document paymentReceipt(const std::optional<QString>& number)
     if (number) {
         n = sqlNumber(*number);
     } else {
-        const qint32 next = nextNumber(*DM->QueryMaxD);
+        const qint64 next = nextNumber(*DM->QueryMaxD);
         if (next <= 1)
             throw AppError(QStringLiteral("There is no payment in the database"));
         n = QString::number(next - 1);

@@ -258,7 +258,7 @@ int run(const QString& path)
         r.wholeScan = scansService(plain.plan(sql));
         plans.push_back({QStringLiteral("QueryMaxS (tick)"), plain.plan(sql)});
         table.push_back(r);
-        std::printf("next service number on %s: %d\n", date.toUtf8().constData(), nextNumber(*dm.QueryMaxS));
+        std::printf("next service number on %s: %lld\n", date.toUtf8().constData(), nextNumber(*dm.QueryMaxS));
     }
 
     // --- the driver look-up: reopen QueryDriverMande and walk to the driver ------------------

@@ -112,6 +112,11 @@ TEST_F(DataModuleTest, NextNumbersStartAtOne)
     EXPECT_EQ(nextNumber(*dm->QueryMaxA), 1);
     addService(*dm->ADOTableService, 0, "1405/02/01", 1, "a", 0, 10, 41);
     EXPECT_EQ(nextNumber(*dm->QueryMaxD), 42);
+    // One above the largest whole number is proposed as it is, never wrapped round.
+    dm->ADOTableDriver->append();
+    dm->ADOTableDriver->setAsInteger("driver_id", INT32_MAX);
+    dm->ADOTableDriver->post();
+    EXPECT_EQ(nextNumber(*dm->QueryMaxDR), qint64(INT32_MAX) + 1);
     // A payment row never counts as a service and the other way round.
     dm->QueryViewService->refresh();
     EXPECT_EQ(dm->QueryViewService->recordCount(), 0);
