@@ -136,14 +136,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 // ---------------------------------------------------------------- grid
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(this))
+TDBGrid::TDBGrid(QWidget* parent) : TDataSetView(new DataSetModel(nullptr), parent)
 {
-    setModel(model_);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setLayoutDirection(Qt::RightToLeft);
-    verticalHeader()->setDefaultSectionSize(20);
-    verticalHeader()->setFixedWidth(12);
+    model_ = static_cast<DataSetModel*>(model());
+    model_->setParent(this);
     setEditable(false);
 }
 
@@ -154,18 +150,7 @@ void TDBGrid::setEditable(bool on)
                        : QAbstractItemView::NoEditTriggers);
 }
 
-void TDBGrid::setDataSource(DataSource* source)
-{
-    if (source_ && source_->dataSet())
-        disconnect(source_->dataSet(), nullptr, this, nullptr);
-    source_ = source;
-    model_->setDataSet(source ? source->dataSet() : nullptr);
-    if (DataSet* ds = source ? source->dataSet() : nullptr) {
-        connect(ds, &DataSet::scrolled, this, &TDBGrid::followDataSet);
-        connect(ds, &DataSet::opened, this, &TDBGrid::followDataSet);
-    }
-    followDataSet();
-}
+void TDBGrid::showDataSet(DataSet* ds) { model_->setDataSet(ds); }
 
 void TDBGrid::setColumns(const QList<GridColumn>& columns)
 {
@@ -175,51 +160,19 @@ void TDBGrid::setColumns(const QList<GridColumn>& columns)
             setColumnWidth(i, columns[i].width);
 }
 
-void TDBGrid::followDataSet()
-{
-    DataSet* ds = source_ ? source_->dataSet() : nullptr;
-    if (!ds || following_)
-        return;
-    following_ = true;
-    const int row = ds->recNo();
-    if (row >= 0 && row < model_->rowCount()) {
-        const int col = std::max(0, currentIndex().column());
-        setCurrentIndex(model_->index(row, col));
-        scrollTo(model_->index(row, col));
-    }
-    following_ = false;
-}
-
 void TDBGrid::storePending()
 {
-    DataSet* ds = source_ ? source_->dataSet() : nullptr;
-    if (auto* t = qobject_cast<Table*>(ds))
+    if (auto* t = qobject_cast<Table*>(dataSet()))
         if (t->state() == DataSet::State::Edit || t->state() == DataSet::State::Insert)
             guarded([t] { t->post(); });
 }
 
-void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+bool TDBGrid::leaveRow(int, int)
 {
-    QTableView::currentChanged(current, previous);
-    if (following_ || !source_ || !source_->dataSet())
-        return;
-    DataSet* ds = source_->dataSet();
-    if (current.row() != previous.row()) {
-        // Leaving a row stores what was typed in it.
-        storePending();
-        if (ds->state() != DataSet::State::Browse) {
-            // The store was refused: stay on the row being edited.
-            following_ = true;
-            setCurrentIndex(previous);
-            following_ = false;
-            return;
-        }
-    }
-    if (current.isValid() && current.row() != ds->recNo()) {
-        following_ = true;
-        ds->moveTo(current.row());
-        following_ = false;
-    }
+    // Leaving a row stores what was typed in it; a refused store keeps the row.
+    storePending();
+    DataSet* ds = dataSet();
+    return !ds || ds->state() == DataSet::State::Browse;
 }
 
 void TDBGrid::focusOutEvent(QFocusEvent* e)

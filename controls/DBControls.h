@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTableView>
+#include "controls/DataSetView.h"
 
 class DataSet;
 class DataSource;
@@ -47,27 +47,23 @@ private:
     bool pending_ = false;
 };
 
-class TDBGrid : public QTableView {
+class TDBGrid : public TDataSetView {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
-    void setDataSource(DataSource* source);
-    DataSource* dataSource() const { return source_; }
     void setColumns(const QList<GridColumn>& columns);
     // Grid-wide: false makes every column read-only whatever the column says.
     void setEditable(bool on);
     DataSetModel* dataModel() const { return model_; }
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void showDataSet(DataSet* ds) override;
+    bool leaveRow(int from, int to) override;
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    void followDataSet();
     void storePending();
-    QPointer<DataSource> source_;
     DataSetModel* model_;
-    bool following_ = false;
 };
 
 class TDBEdit : public QLineEdit {

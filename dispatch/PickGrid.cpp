@@ -136,29 +136,13 @@ bool PickModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 // ---------------------------------------------------------------- grid
 
-TPickGrid::TPickGrid(QWidget* parent) : QTableView(parent), model_(new PickModel(this))
+TPickGrid::TPickGrid(QWidget* parent) : TDataSetView(new PickModel(nullptr), parent)
 {
-    setModel(model_);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setLayoutDirection(Qt::RightToLeft);
-    verticalHeader()->setDefaultSectionSize(20);
-    verticalHeader()->setFixedWidth(12);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = static_cast<PickModel*>(model());
+    model_->setParent(this);
 }
 
-void TPickGrid::setDataSource(DataSource* source)
-{
-    if (source_ && source_->dataSet())
-        disconnect(source_->dataSet(), nullptr, this, nullptr);
-    source_ = source;
-    model_->setDataSet(source ? source->dataSet() : nullptr);
-    if (DataSet* ds = source ? source->dataSet() : nullptr) {
-        connect(ds, &DataSet::scrolled, this, &TPickGrid::followDataSet);
-        connect(ds, &DataSet::opened, this, &TPickGrid::followDataSet);
-    }
-    followDataSet();
-}
+void TPickGrid::showDataSet(DataSet* ds) { model_->setDataSet(ds); }
 
 void TPickGrid::setColumns(const QList<PickColumn>& columns)
 {
@@ -174,21 +158,6 @@ void TPickGrid::setColumns(const QList<PickColumn>& columns)
                                    QAbstractItemView::SelectedClicked
                              : QAbstractItemView::NoEditTriggers);
     followDataSet();
-}
-
-void TPickGrid::followDataSet()
-{
-    DataSet* ds = source_ ? source_->dataSet() : nullptr;
-    if (!ds || following_)
-        return;
-    following_ = true;
-    const int row = ds->recNo();
-    if (row >= 0 && row < model_->rowCount() && model_->columnCount() > 0) {
-        const int col = std::max(0, currentIndex().column());
-        setCurrentIndex(model_->index(row, col));
-        scrollTo(model_->index(row, col));
-    }
-    following_ = false;
 }
 
 bool TPickGrid::storePending()
@@ -212,20 +181,12 @@ bool TPickGrid::storePending()
     return ok;
 }
 
-void TPickGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+bool TPickGrid::leaveRow(int, int to)
 {
-    QTableView::currentChanged(current, previous);
-    if (following_)
-        return;
-    // Leaving a row stores what was typed in it.
-    if (current.row() != previous.row() && model_->pendingRow() >= 0 && model_->pendingRow() != current.row())
+    // Leaving a row stores what was typed in it; a refusal is shown and the changes go.
+    if (model_->pendingRow() >= 0 && model_->pendingRow() != to)
         storePending();
-    DataSet* ds = source_ ? source_->dataSet() : nullptr;
-    if (ds && current.isValid() && current.row() != ds->recNo()) {
-        following_ = true;
-        ds->moveTo(current.row());
-        following_ = false;
-    }
+    return true;
 }
 
 void TPickGrid::keyPressEvent(QKeyEvent* e)

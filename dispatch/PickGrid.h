@@ -10,7 +10,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
-#include <QTableView>
+#include "controls/DataSetView.h"
 
 #include <functional>
 
@@ -60,12 +60,10 @@ private:
     QHash<int, QHash<QString, QString>> stored_;   // rows changed since the data set was opened
 };
 
-class TPickGrid : public QTableView {
+class TPickGrid : public TDataSetView {
     Q_OBJECT
 public:
     explicit TPickGrid(QWidget* parent = nullptr);
-    void setDataSource(DataSource* source);
-    DataSource* dataSource() const { return source_; }
     void setColumns(const QList<PickColumn>& columns);
     PickModel* pickModel() const { return model_; }
 
@@ -85,13 +83,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void showDataSet(DataSet* ds) override;
+    bool leaveRow(int from, int to) override;
 
 private:
-    void followDataSet();
-    QPointer<DataSource> source_;
     PickModel* model_;
-    bool following_ = false;
 };
 
 // A condition that the column contains the typed text anywhere, the text taken

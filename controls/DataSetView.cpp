@@ -1,0 +1,67 @@
+#include "controls/DataSetView.h"
+
+#include "data/DataSet.h"
+#include "data/DataSource.h"
+
+#include <QHeaderView>
+
+TDataSetView::TDataSetView(QAbstractItemModel* model, QWidget* parent) : QTableView(parent)
+{
+    setModel(model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setLayoutDirection(Qt::RightToLeft);
+    verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setFixedWidth(12);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+DataSet* TDataSetView::dataSet() const { return source_ ? source_->dataSet() : nullptr; }
+
+void TDataSetView::setDataSource(DataSource* source)
+{
+    if (DataSet* old = dataSet())
+        disconnect(old, nullptr, this, nullptr);
+    source_ = source;
+    DataSet* ds = dataSet();
+    showDataSet(ds);
+    if (ds) {
+        connect(ds, &DataSet::scrolled, this, &TDataSetView::followDataSet);
+        connect(ds, &DataSet::opened, this, &TDataSetView::followDataSet);
+    }
+    followDataSet();
+}
+
+void TDataSetView::followDataSet()
+{
+    DataSet* ds = dataSet();
+    if (!ds || following_)
+        return;
+    following_ = true;
+    const int row = ds->recNo();
+    if (row >= 0 && row < model()->rowCount() && model()->columnCount() > 0) {
+        const int col = std::max(0, currentIndex().column());
+        setCurrentIndex(model()->index(row, col));
+        scrollTo(model()->index(row, col));
+    }
+    following_ = false;
+}
+
+void TDataSetView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    DataSet* ds = dataSet();
+    if (following_ || !ds)
+        return;
+    if (current.row() != previous.row() && !leaveRow(previous.row(), current.row())) {
+        following_ = true;
+        setCurrentIndex(previous);
+        following_ = false;
+        return;
+    }
+    if (current.isValid() && current.row() != ds->recNo()) {
+        following_ = true;
+        ds->moveTo(current.row());
+        following_ = false;
+    }
+}
