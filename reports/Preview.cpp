@@ -13,16 +13,16 @@
 
 namespace reports {
 
-void showPreviewDialog(const Document& document)
+std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const Document& document, QPrinter& printer)
 {
-    QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(pageLayoutFor(document));
     printer.setFullPage(true);
     printer.setDocName(document.title);
 
-    QPrintPreviewDialog dialog(&printer);
+    auto owned = std::make_unique<QPrintPreviewDialog>(&printer);
+    QPrintPreviewDialog& dialog = *owned;
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter* p) {
         // The printer dialog may have changed the paper; the document prints on its own.
         p->setFullPage(true);
         QPainter painter(p);
@@ -33,7 +33,7 @@ void showPreviewDialog(const Document& document)
         bar->addSeparator();
         QAction* save = bar->addAction(dialog.style()->standardIcon(QStyle::SP_DialogSaveButton),
                                        QStringLiteral("Save as PDF"));
-        QObject::connect(save, &QAction::triggered, &dialog, [&] {
+        QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &document] {
             QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save as PDF"),
                                                         document.title.isEmpty() ? QStringLiteral("report.pdf")
                                                                                  : document.title + QStringLiteral(".pdf"),
@@ -45,8 +45,17 @@ void showPreviewDialog(const Document& document)
             if (!saveAsPdf(document, path))
                 Prompts::current().message(QStringLiteral("Cannot write %1").arg(path));
         });
+        QAction* close = bar->addAction(dialog.style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                        QStringLiteral("Close"));
+        QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
     }
-    dialog.exec();
+    return owned;
+}
+
+void showPreviewDialog(const Document& document)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    makePreviewDialog(document, printer)->exec();
 }
 
 } // namespace reports

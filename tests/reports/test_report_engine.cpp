@@ -3,13 +3,17 @@
 #include "FakeRows.h"
 
 #include "reports/Fonts.h"
+#include "reports/Preview.h"
 #include "reports/Render.h"
 #include "reports/Report.h"
 #include "reports/TextFit.h"
 
+#include <QAction>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -320,4 +324,27 @@ TEST(ReportRender, PaintedTextStaysInsideItsBoxesAtAnotherResolution)
                 dark += qGray(img.pixel(x, y)) < 128;
         EXPECT_GT(dark, 50) << b.name.toStdString();
     }
+}
+
+TEST(ReportPreview, ThePreviewPrintsOnTheDocumentsPaperAndHasACloseCommand)
+{
+    Report report;
+    report.page.paper = QSizeF(80, 130);
+    report.addBand(BandKind::Title, "T", 76, 20)->addLabel("L", QRectF(0, 0, 76, 8), "Mitra", 12, "1402/05/14");
+    const Document doc = report.layout();
+    QPrinter printer(QPrinter::HighResolution);
+    const auto dialog = makePreviewDialog(doc, printer);
+    EXPECT_EQ(dialog->windowTitle(), "Print Preview");
+    const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+    EXPECT_NEAR(paper.width(), 80, 0.1);
+    EXPECT_NEAR(paper.height(), 130, 0.1);
+
+    QAction* close = nullptr;
+    for (QAction* a : dialog->findChildren<QAction*>())
+        close = a->text() == "Close" ? a : close;
+    ASSERT_NE(close, nullptr);
+    dialog->show();
+    close->trigger();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
