@@ -137,6 +137,7 @@ bool createWindows(const QString& dbPath)
         progress->step();
         // driver picker, subscriber picker
         make(FormSelectDriver);
+        progress->step();
         make(FormSelectAcount);
         progress->step();
         // payment window, service browser, payment browser, balances window, statement window

@@ -102,3 +102,20 @@ TEST_F(EmptyUsersTest, NobodyLogsInWithoutUsersNotEvenWithAnEmptyCode)
         EXPECT_FALSE(FormMain->isVisible());
     }
 }
+
+namespace {
+class EmptyPasswordTest : public AppTest {
+protected:
+    void prepare(TestDb& d) override { d.exec("insert into Users (UserName, PassWord) values ('x', 'x'), ('open', '')"); }
+};
+} // namespace
+
+TEST_F(EmptyPasswordTest, AnEmptyCodeLogsInTheUserWithAnEmptyPassword)
+{
+    startup::showFirstWindow();
+    FormEnter->Edit1->clear();
+    QTest::keyClick(FormEnter->Edit1, Qt::Key_Return);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(FormMain->isVisible());
+    EXPECT_EQ(FormEnter->userName(), "open");
+}
