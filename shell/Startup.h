@@ -5,7 +5,8 @@
 
 namespace startup {
 
-// Installs the program's title and the screen font substitutions. Call once after the
+// Registers the program's pictures and the screen font substitutions, and names the
+// application (the program's title itself captions every message box). Call once after the
 // QApplication exists.
 void initApplication();
 
