@@ -248,7 +248,7 @@ void DataSet::open()
                 raw.push_back(std::move(r));
             }
             // Name and type each result column as the dialect does.
-            const QStringList items = selectItems(p.wholeSql);
+            const QStringList items = selectItems(p.namingSql.isEmpty() ? p.wholeSql : p.namingSql);
             QVector<FieldDef> result;
             for (int i = 0; i < n; ++i) {
                 FieldDef f;

@@ -114,8 +114,10 @@ protected:
         QString table;
         QString keySql;              // selects the rowids in result order
         QVector<FieldDef> fields;    // the columns read per row by rowid, in field order
-        // Whole mode: the statement whose rows are read at once.
+        // Whole mode: the statement whose rows are read at once, and the text whose select
+        // list types the result columns (the stored text when a summary answers for it).
         QString wholeSql;
+        QString namingSql;
     };
     virtual Plan plan() const = 0;
     // Fields to expose when opening in whole mode, chosen from the statement's result

@@ -65,10 +65,11 @@ DataSet::Plan Query::plan() const
         return p;
     }
     p.wholeSql = text;
-    // The balances grouped over the whole service table come from the file's summary of
-    // them where the file keeps one: the same rows in a fraction of the time.
-    if (const QString fast = summaryStatementFor(text); !fast.isEmpty() && database().hasTable(QStringLiteral("service_driver_totals")))
-        p.wholeSql = fast;
+    p.namingSql = text;
+    // Totals over the whole service table come from the file's summary of them where the
+    // file keeps one: the same rows in a fraction of the time.
+    if (const SummaryAnswer fast = summaryStatementFor(text); !fast.statement.isEmpty() && database().hasTable(fast.table))
+        p.wholeSql = fast.statement;
     return p;
 }
 

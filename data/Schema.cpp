@@ -129,47 +129,83 @@ QStringList schemaStatements()
     return out;
 }
 
-QStringList summaryStatements()
-{
-    // Every driver's totals per stored name, kept by the file itself as service rows come,
-    // change and go, so that the balances read in a moment however long the table grows.
-    // A sum counts its non-empty values, so that a group with none reads as empty, as the
-    // grouped sum does.
-    const QString change = QStringLiteral(
-        "UPDATE service_driver_totals SET "
-        "share_sum = share_sum %1 coalesce(%2.service_percent, 0), share_n = share_n %1 (%2.service_percent IS NOT NULL), "
-        "paid_sum = paid_sum %1 coalesce(%2.driver_bes, 0), paid_n = paid_n %1 (%2.driver_bes IS NOT NULL), n = n %1 1 "
-        "WHERE driver_id IS %2.driver_id AND driver_name IS %2.driver_name;");
-    const QString add = QStringLiteral(
-        "INSERT INTO service_driver_totals (driver_id, driver_name) SELECT NEW.driver_id, NEW.driver_name "
-        "WHERE NOT EXISTS (SELECT 1 FROM service_driver_totals WHERE driver_id IS NEW.driver_id AND driver_name IS NEW.driver_name); ") +
-                        change.arg(QLatin1String("+"), QLatin1String("NEW"));
-    const QString remove = change.arg(QLatin1String("-"), QLatin1String("OLD")) +
-                           QStringLiteral(" DELETE FROM service_driver_totals WHERE n <= 0 AND driver_id IS OLD.driver_id "
-                                          "AND driver_name IS OLD.driver_name;");
-    return {
-        QStringLiteral("CREATE TABLE service_driver_totals (driver_id INTEGER, driver_name TEXT COLLATE NOCASE, "
-                       "share_sum INTEGER NOT NULL DEFAULT 0, share_n INTEGER NOT NULL DEFAULT 0, "
-                       "paid_sum INTEGER NOT NULL DEFAULT 0, paid_n INTEGER NOT NULL DEFAULT 0, n INTEGER NOT NULL DEFAULT 0)"),
-        QStringLiteral("CREATE INDEX service_driver_totals_key ON service_driver_totals (driver_id, driver_name)"),
-        QStringLiteral("CREATE TRIGGER service_totals_add AFTER INSERT ON service BEGIN %1 END").arg(add),
-        QStringLiteral("CREATE TRIGGER service_totals_remove AFTER DELETE ON service BEGIN %1 END").arg(remove),
-        QStringLiteral("CREATE TRIGGER service_totals_change AFTER UPDATE OF driver_id, driver_name, service_percent, "
-                       "driver_bes ON service BEGIN %1 %2 END")
-            .arg(remove, add),
-    };
-}
-
-void rebuildSummaries(Database& db)
-{
-    db.exec(QStringLiteral("DELETE FROM service_driver_totals"));
-    db.exec(QStringLiteral(
-        "INSERT INTO service_driver_totals (driver_id, driver_name, share_sum, share_n, paid_sum, paid_n, n) "
-        "SELECT driver_id, driver_name, coalesce(sum(service_percent), 0), count(service_percent), "
-        "coalesce(sum(driver_bes), 0), count(driver_bes), count(*) FROM service GROUP BY driver_id, driver_name"));
-}
-
 namespace {
+
+// A summary the file keeps of the service table: per key (or one row for the whole
+// table), the sum and the count of non-empty values of some columns, and the number of
+// rows. Triggers keep it as service rows come, change and go; a stored statement that it
+// answers is read from it instead of from a million rows.
+struct Summary {
+    QString table;
+    QStringList keys;        // grouping columns of service; none for the whole table
+    QStringList summed;      // columns whose sums and non-empty counts are kept
+    // The stored statements it answers, and the statement over the summary for each.
+    QList<std::pair<QString, QString>> answers;
+};
+
+// A sum as the grouped sum reads: empty when no value was there.
+QString sumOf(const QString& column, const QString& alias)
+{
+    return QStringLiteral("case when %1_n > 0 then %1_sum end as \"%2\"").arg(column, alias);
+}
+
+const std::vector<Summary>& summaries()
+{
+    static const std::vector<Summary> all = {
+        {QStringLiteral("service_driver_totals"),
+         {QStringLiteral("driver_id"), QStringLiteral("driver_name")},
+         {QStringLiteral("service_percent"), QStringLiteral("driver_bes")},
+         {{QStringLiteral("select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),"
+                          "(sum(service_percent)-sum(Driver_bes))\nfrom service\ngroup by driver_id,Driver_name"),
+           QStringLiteral("select driver_id, driver_name as Driver_name, %1, %2, "
+                          "case when service_percent_n > 0 and driver_bes_n > 0 then service_percent_sum - driver_bes_sum end "
+                          "as \"(sum(service_percent)-sum(Driver_bes))\" from service_driver_totals order by driver_id, driver_name")
+               .arg(sumOf(QStringLiteral("service_percent"), QStringLiteral("sum(service_percent)")),
+                    sumOf(QStringLiteral("driver_bes"), QStringLiteral("sum(Driver_bes)")))}}},
+        {QStringLiteral("service_totals"),
+         {},
+         {QStringLiteral("service_moeny"), QStringLiteral("service_percent"), QStringLiteral("driver_bes")},
+         {{QStringLiteral("SELECT Sum(service.service_moeny) AS SumOfservice_moeny, Sum(service.service_percent) AS "
+                          "SumOfservice_percent, Avg(service.service_moeny) AS AvgOfservice_moeny, "
+                          "sum(service.driver_bes) AS AvgOfdriver_bes\nFROM service;"),
+           QStringLiteral("select %1, %2, case when service_moeny_n > 0 then cast(service_moeny_sum as real) / service_moeny_n "
+                          "end as AvgOfservice_moeny, %3 from service_totals")
+               .arg(sumOf(QStringLiteral("service_moeny"), QStringLiteral("SumOfservice_moeny")),
+                    sumOf(QStringLiteral("service_percent"), QStringLiteral("SumOfservice_percent")),
+                    sumOf(QStringLiteral("driver_bes"), QStringLiteral("AvgOfdriver_bes")))},
+          {QStringLiteral("select sum(service_percent),sum(driver_bes)\nfrom service"),
+           QStringLiteral("select %1, %2 from service_totals")
+               .arg(sumOf(QStringLiteral("service_percent"), QStringLiteral("sum(service_percent)")),
+                    sumOf(QStringLiteral("driver_bes"), QStringLiteral("sum(driver_bes)")))}}},
+        {QStringLiteral("service_acount_totals"),
+         {QStringLiteral("acount_id"), QStringLiteral("acount_name")},
+         {QStringLiteral("service_id"), QStringLiteral("service_moeny")},
+         {{QStringLiteral("SELECT service.acount_id, service.acount_name, Count(service.service_id) AS "
+                          "CountOfservice_start_add, Sum(service.service_moeny) AS SumOfservice_moeny\nFROM service\n"
+                          "GROUP BY service.acount_id, service.acount_name\nORDER BY Count(service.service_id) DESC;"),
+           QStringLiteral("select acount_id, acount_name, service_id_n as CountOfservice_start_add, %1 "
+                          "from service_acount_totals order by service_id_n desc, acount_id, acount_name")
+               .arg(sumOf(QStringLiteral("service_moeny"), QStringLiteral("SumOfservice_moeny")))}}},
+    };
+    return all;
+}
+
+QString keyMatch(const Summary& s, const QString& row)
+{
+    QStringList parts;
+    for (const QString& k : s.keys)
+        parts << QStringLiteral("%1 IS %2.%1").arg(k, row);
+    return parts.isEmpty() ? QStringLiteral("1") : parts.join(QLatin1String(" AND "));
+}
+
+QString changeBy(const Summary& s, const QString& sign, const QString& row)
+{
+    QStringList sets;
+    for (const QString& c : s.summed)
+        sets << QStringLiteral("%1_sum = %1_sum %2 coalesce(%3.%1, 0), %1_n = %1_n %2 (%3.%1 IS NOT NULL)").arg(c, sign, row);
+    sets << QStringLiteral("n = n %1 1").arg(sign);
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(s.table, sets.join(QLatin1String(", ")), keyMatch(s, row));
+}
 
 QString normalized(const QString& sql)
 {
@@ -181,18 +217,67 @@ QString normalized(const QString& sql)
 
 } // namespace
 
-QString summaryStatementFor(const QString& sql)
+QStringList summaryStatements()
 {
-    static const QString balances = normalized(QStringLiteral(
-        "select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes))\n"
-        "from service\ngroup by driver_id,Driver_name"));
-    if (normalized(sql) == balances)
-        return QStringLiteral(
-            "select driver_id, driver_name as Driver_name, "
-            "case when share_n > 0 then share_sum end as \"sum(service_percent)\", "
-            "case when paid_n > 0 then paid_sum end as \"sum(Driver_bes)\", "
-            "case when share_n > 0 and paid_n > 0 then share_sum - paid_sum end as \"(sum(service_percent)-sum(Driver_bes))\" "
-            "from service_driver_totals order by driver_id, driver_name");
+    QStringList out;
+    for (const Summary& s : summaries()) {
+        QStringList cols;
+        for (const QString& k : s.keys)
+            cols << k + (k.endsWith(QLatin1String("_name")) ? QStringLiteral(" TEXT COLLATE NOCASE") : QStringLiteral(" INTEGER"));
+        for (const QString& c : s.summed)
+            cols << c + QStringLiteral("_sum INTEGER NOT NULL DEFAULT 0") << c + QStringLiteral("_n INTEGER NOT NULL DEFAULT 0");
+        cols << QStringLiteral("n INTEGER NOT NULL DEFAULT 0");
+        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(s.table, cols.join(QLatin1String(", ")));
+        if (s.keys.isEmpty())
+            out << QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(s.table);     // the one row, kept for good
+        else
+            out << QStringLiteral("CREATE INDEX %1_key ON %1 (%2)").arg(s.table, s.keys.join(QLatin1String(", ")));
+        QStringList keyCols = s.keys;
+        QStringList newKeys;
+        for (const QString& k : s.keys)
+            newKeys << QStringLiteral("NEW.") + k;
+        const QString add = s.keys.isEmpty()
+                                ? changeBy(s, QStringLiteral("+"), QStringLiteral("NEW"))
+                                : QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4); ")
+                                          .arg(s.table, keyCols.join(QLatin1String(", ")), newKeys.join(QLatin1String(", ")),
+                                               keyMatch(s, QStringLiteral("NEW"))) +
+                                      changeBy(s, QStringLiteral("+"), QStringLiteral("NEW"));
+        QString remove = changeBy(s, QStringLiteral("-"), QStringLiteral("OLD"));
+        if (!s.keys.isEmpty())
+            remove += QStringLiteral(" DELETE FROM %1 WHERE n <= 0 AND %2;").arg(s.table, keyMatch(s, QStringLiteral("OLD")));
+        out << QStringLiteral("CREATE TRIGGER %1_add AFTER INSERT ON service BEGIN %2 END").arg(s.table, add)
+            << QStringLiteral("CREATE TRIGGER %1_remove AFTER DELETE ON service BEGIN %2 END").arg(s.table, remove)
+            << QStringLiteral("CREATE TRIGGER %1_change AFTER UPDATE OF %2 ON service BEGIN %3 %4 END")
+                   .arg(s.table, (s.keys + s.summed).join(QLatin1String(", ")), remove, add);
+    }
+    return out;
+}
+
+void rebuildSummaries(Database& db)
+{
+    for (const Summary& s : summaries()) {
+        QStringList cols = s.keys;
+        QStringList values = s.keys;
+        for (const QString& c : s.summed) {
+            cols << c + QStringLiteral("_sum") << c + QStringLiteral("_n");
+            values << QStringLiteral("coalesce(sum(%1), 0)").arg(c) << QStringLiteral("count(%1)").arg(c);
+        }
+        cols << QStringLiteral("n");
+        values << QStringLiteral("count(*)");
+        db.exec(QStringLiteral("DELETE FROM %1").arg(s.table));
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM service%4")
+                    .arg(s.table, cols.join(QLatin1String(", ")), values.join(QLatin1String(", ")),
+                         s.keys.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + s.keys.join(QLatin1String(", "))));
+    }
+}
+
+SummaryAnswer summaryStatementFor(const QString& sql)
+{
+    const QString n = normalized(sql);
+    for (const Summary& s : summaries())
+        for (const auto& [stored, answer] : s.answers)
+            if (normalized(stored) == n)
+                return {s.table, answer};
     return {};
 }
 

@@ -32,14 +32,19 @@ bool isMoneyColumnName(const QString& column);
 
 // The statements that create every table and index.
 QStringList schemaStatements();
-// The file's own summaries: every driver's totals per stored name, kept by triggers on
-// the service table. Part of schemaStatements.
+// The file's own summaries of the service table (every driver's totals per stored name,
+// the whole table's totals, every subscriber's use), kept by triggers. Part of
+// schemaStatements.
 QStringList summaryStatements();
 // Recomputes the summaries from the service table (after a bulk load without triggers).
 void rebuildSummaries(Database& db);
-// A statement that gives the same rows and columns as `sql` from the summaries, or an
-// empty text when there is none for it.
-QString summaryStatementFor(const QString& sql);
+// A statement that gives the same rows and columns as `sql` from a summary, with the
+// summary's table (used only where the file has it); empty when there is none for it.
+struct SummaryAnswer {
+    QString table;
+    QString statement;
+};
+SummaryAnswer summaryStatementFor(const QString& sql);
 
 // Creates the tables and indexes in an empty database.
 void createSchema(Database& db);

@@ -353,59 +353,106 @@ TEST_F(DataModuleTest, BackupWhileOpenGivesTheSameRows)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(DataModuleTest, BalancesFromTheSummaryEqualTheGroupedSumsThroughEveryChange)
+TEST_F(DataModuleTest, TotalsFromTheSummariesEqualTheEngineOwnThroughEveryChange)
 {
-    // The grouped statement run by the engine itself is the reference.
-    Query plain(dm->db(), "plain",
-                {"select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes)) "
-                 "from service group by driver_id,Driver_name order by driver_id, driver_name collate nocase"},
-                dm->QueryDriverMande->declaredFields());
-    auto rowsOf = [](DataSet& q) {
+    // Each stored statement that a summary answers, beside the same statement run by the
+    // engine itself (its text changed just enough not to be recognised).
+    struct Pair {
+        Query* kept;
+        QString reference;
+        QStringList fields;
+    } pairs[] = {
+        {dm->QueryDriverMande,
+         "select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes)) "
+         "from service where 1=1 group by driver_id,Driver_name order by driver_id, driver_name collate nocase",
+         {"driver_id", "Driver_name", "Expr1002", "Expr1003", "Expr1004"}},
+        {dm->QueryDriverHesabJM, "select sum(service_percent),sum(driver_bes) from service where 1=1",
+         {"Expr1000", "Expr1001"}},
+        {dm->QueryAmar,
+         "SELECT Sum(service.service_moeny) AS SumOfservice_moeny, Sum(service.service_percent) AS SumOfservice_percent, "
+         "Avg(service.service_moeny) AS AvgOfservice_moeny, sum(service.driver_bes) AS AvgOfdriver_bes FROM service where 1=1",
+         {"SumOfservice_moeny", "SumOfservice_percent", "AvgOfservice_moeny", "AvgOfdriver_bes"}},
+        {dm->QueryAmarAcc,
+         "SELECT service.acount_id, service.acount_name, Count(service.service_id) AS CountOfservice_start_add, "
+         "Sum(service.service_moeny) AS SumOfservice_moeny FROM service where 1=1 GROUP BY service.acount_id, "
+         "service.acount_name ORDER BY Count(service.service_id) DESC, acount_id, acount_name collate nocase",
+         {"acount_id", "acount_name", "CountOfservice_start_add", "SumOfservice_moeny"}},
+    };
+    auto rowsOf = [](DataSet& q, const QStringList& fields) {
         QStringList out;
         q.close();
         q.open();
-        for (q.first(); !q.eof(); q.next())
-            out << QStringLiteral("%1|%2|%3|%4|%5")
-                       .arg(q.asString("driver_id"), q.asString("driver_name").toLower(), q.asString("Expr1002"),
-                            q.asString("Expr1003"), q.asString("Expr1004"));
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList row;
+            for (const QString& f : fields)
+                row << q.asString(f).toLower();
+            out << row.join('|');
+        }
         return out;
     };
-    Table& s = *dm->ADOTableService;
     auto check = [&](const char* step) {
-        EXPECT_EQ(rowsOf(*dm->QueryDriverMande), rowsOf(plain)) << step;
+        for (const Pair& p : pairs) {
+            Query reference(dm->db(), "reference", {p.reference}, p.kept->declaredFields());
+            EXPECT_EQ(rowsOf(*p.kept, p.fields), rowsOf(reference, p.fields)) << step << " " << p.kept->name().toStdString();
+        }
+    };
+    Table& s = *dm->ADOTableService;
+    auto service = [&](int number, int driver, const QString& name, qint64 fareUnits, qint64 shareUnits, int acount,
+                       const QString& acountName) {
+        s.append();
+        s.setAsInteger("service_id", number);
+        s.setAsString("service_date", "1405/01/01");
+        s.setAsInteger("driver_id", driver);
+        s.setAsString("driver_name", name);
+        s.setAsMoney("service_moeny", Money::fromUnits(fareUnits));
+        s.setAsMoney("service_percent", Money::fromUnits(shareUnits));
+        s.setAsInteger("acount_id", acount);
+        s.setAsString("acount_name", acountName);
+        s.post();
     };
     check("empty");
-    addService(s, 1, "1405/01/01", 1, "Ali", 100);
-    addService(s, 2, "1405/01/01", 1, "ALI", 50);            // the same name in another case
-    addService(s, 3, "1405/01/01", 1, "Reza", 10);           // a second name for the same driver
-    addService(s, 0, "1405/01/02", 2, "Hasan", 0, 70, 1);
-    addService(s, 4, "1405/01/02", 3, "", 5);
-    s.append();                                               // no driver at all
+    service(1, 1, "Ali", 1000000, 150000, 7, "Pars");
+    service(2, 1, "ALI", 333333, 50000, 7, "PARS");            // the same names in another case
+    service(3, 1, "Reza", 10, 1, 8, "Mehr");                   // a second name for the same driver
+    addService(s, 0, "1405/01/02", 2, "Hasan", 0, 70, 1);        // a payment
+    service(4, 3, "", 5, 0, 8, "Mehr");
+    s.append();                                                 // no driver, no subscriber, no amounts
     s.setAsString("service_date", "1405/01/03");
+    s.setValue("service_moeny", QVariant());
     s.post();
     check("added");
     s.edit();
-    s.setValue("driver_bes", QVariant());                     // an empty amount
+    s.setValue("driver_bes", QVariant());                       // an empty amount
     s.setValue("driver_id", QVariant());
     s.post();
     check("emptied");
     ASSERT_TRUE(s.locate({"service_id"}, {3}));
     s.edit();
-    s.setAsInteger("driver_id", 2);                           // moved to another driver
+    s.setAsInteger("driver_id", 2);                             // moved to another driver
     s.setAsMoney("service_percent", Money::fromUnits(12345));
     s.post();
     check("changed");
     ASSERT_TRUE(s.locate({"service_id"}, {4}));
     s.edit();
-    s.setAsInteger("driver_id", 1);                           // only the driver changes
+    s.setAsInteger("driver_id", 1);                             // only the driver changes
     s.post();
-    check("driver changed");
+    ASSERT_TRUE(s.locate({"service_id"}, {4}));
+    s.edit();
+    s.setAsInteger("acount_id", 7);                             // only the subscriber changes
+    s.post();
+    ASSERT_TRUE(s.locate({"service_id"}, {4}));
+    s.edit();
+    s.setAsInteger("service_id", 0);                            // no longer counted as a service
+    s.post();
+    check("key changed");
     ASSERT_TRUE(s.locate({"service_id"}, {1}));
     s.remove();
     ASSERT_TRUE(s.locate({"service_id"}, {2}));
-    s.remove();                                               // the group is gone
+    s.remove();                                                 // the group is gone
     check("removed");
-    dm->QueryDriverMande->refresh();
-    ASSERT_TRUE(dm->QueryDriverMande->recordCount() > 0);
+    for (s.last(); s.recordCount() > 0; s.last())
+        s.remove();
+    check("all removed");
     EXPECT_EQ(dm->QueryDriverMande->fields()[4].name, "Expr1004");
+    EXPECT_EQ(dm->QueryAmar->fields()[2].type, FieldType::Money);
 }
