@@ -274,7 +274,8 @@ TEST(ReportReceipts, ALongDriverNameOnThePaymentReceiptWrapsAndIsCutAtTheBoxHeig
     TQRPay pay;
     const QString name = QStringLiteral("غلامرضا عبدالحسين زاده قزويني اصل فرزند محمدحسين");
     pay.QRLabel12->setCaption(name);
-    const PlacedBox& b = *pay.layout().pages[0].box("QRLabel12");
+    const Document laid = pay.layout();   // the boxes live in the document
+    const PlacedBox& b = *laid.pages[0].box("QRLabel12");
     const int fit = std::max(1, int(std::floor(7.94 / lineHeightMm("Asman_Yekan", 14))));
     ASSERT_EQ(b.lines.size(), fit);
     EXPECT_TRUE(b.cut);

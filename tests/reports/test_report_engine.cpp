@@ -140,7 +140,8 @@ TEST(ReportLayout, ARightToLeftBoxMirrorsItsAlignment)
                        ->addLabel("L", QRectF(10, 0, 60, 8), "Mitra", 12, QStringLiteral("شماره :"));
         l->alignment = c.designed;
         l->rightToLeft = c.rightToLeft;
-        const PlacedBox& b = *report.layout().pages[0].box("L");
+        const Document laid = report.layout();   // the boxes live in the document
+        const PlacedBox& b = *laid.pages[0].box("L");
         EXPECT_EQ(b.alignment, c.printed);
         ASSERT_EQ(b.lines.size(), 1);
         const QRectF line = b.lines[0].rect;
@@ -183,7 +184,8 @@ TEST(ReportLayout, AutoSizeBoxesKeepTheEdgeOfTheirAlignmentAndStayInsideTheirRoo
         l->alignment = c.align;
         l->autoSize = true;
         l->room = c.room;
-        const PlacedBox& b = *report.layout().pages[0].box("L");
+        const Document laid = report.layout();   // the boxes live in the document
+        const PlacedBox& b = *laid.pages[0].box("L");
         EXPECT_NEAR(b.rect.left(), c.expectLeft, 0.06);
         EXPECT_NEAR(b.rect.width(), w, 0.06);
         ASSERT_EQ(b.lines.size(), 1) << "an auto-size box holds its text on one line";
@@ -201,7 +203,8 @@ TEST(ReportLayout, AnAutoSizeBoxWiderThanItsRoomWrapsInsideIt)
                               QStringLiteral("غلامرضا عبدالحسين زاده قزويني"));
     l->autoSize = true;
     l->room = std::make_pair(20.0, 40.0);
-    const PlacedBox& b = *report.layout().pages[0].box("L");
+    const Document laid = report.layout();   // the boxes live in the document
+    const PlacedBox& b = *laid.pages[0].box("L");
     EXPECT_NEAR(b.rect.left(), 20.0, 1e-9);
     EXPECT_NEAR(b.rect.right(), 40.0, 1e-9);
     EXPECT_TRUE(b.cut);
