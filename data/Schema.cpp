@@ -273,11 +273,20 @@ void rebuildSummaries(Database& db)
 
 SummaryAnswer summaryStatementFor(const QString& sql)
 {
+    // Every reopen asks: the stored texts are brought to one form once.
+    static const std::vector<std::pair<QString, SummaryAnswer>> known = [] {
+        std::vector<std::pair<QString, SummaryAnswer>> out;
+        for (const Summary& s : summaries())
+            for (const auto& [stored, answer] : s.answers)
+                out.push_back({normalized(stored), {s.table, answer}});
+        return out;
+    }();
+    if (!sql.contains(QLatin1String("sum("), Qt::CaseInsensitive) && !sql.contains(QLatin1String("count("), Qt::CaseInsensitive))
+        return {};
     const QString n = normalized(sql);
-    for (const Summary& s : summaries())
-        for (const auto& [stored, answer] : s.answers)
-            if (normalized(stored) == n)
-                return {s.table, answer};
+    for (const auto& [stored, answer] : known)
+        if (stored == n)
+            return answer;
     return {};
 }
 
