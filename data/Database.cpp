@@ -16,9 +16,14 @@
 
 Stmt::~Stmt()
 {
-    if (s_) {
+    if (!s_)
+        return;
+    if (cached_) {
         sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
+        --cached_->users;
+    } else {
+        sqlite3_finalize(s_);
     }
 }
 
@@ -82,8 +87,8 @@ Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) 
 
 Database::~Database()
 {
-    for (auto* s : std::as_const(cache_))
-        sqlite3_finalize(s);
+    for (auto& [sql, c] : cache_)
+        sqlite3_finalize(c->stmt);
     sqlite3_close_v2(db_);
 }
 
@@ -158,8 +163,10 @@ std::unique_ptr<Database> Database::createNew(const QString& path)
 Stmt Database::prepare(const QString& sql)
 {
     auto it = cache_.find(sql);
-    if (it != cache_.end())
-        return Stmt(it.value());
+    if (it != cache_.end() && it->second->users == 0) {
+        ++it->second->users;
+        return Stmt(it->second->stmt, it->second.get());
+    }
     sqlite3_stmt* s = nullptr;
     const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)),
                                         SQLITE_PREPARE_PERSISTENT, &s, nullptr);
@@ -168,13 +175,26 @@ Stmt Database::prepare(const QString& sql)
         sqlite3_finalize(s);
         throw AppError(msg);
     }
-    if (cache_.size() > 400) {          // rewritten queries keep making new texts
-        for (auto* old : std::as_const(cache_))
-            sqlite3_finalize(old);
-        cache_.clear();
+    // The cached one is being stepped by an outer step: this one is used once.
+    if (it != cache_.end())
+        return Stmt(s, nullptr);
+    if (cache_.size() > 400) {
+        // Rewritten queries keep making new texts: forget the statements nobody holds.
+        for (auto i = cache_.begin(); i != cache_.end();) {
+            if (i->second->users == 0) {
+                sqlite3_finalize(i->second->stmt);
+                i = cache_.erase(i);
+            } else {
+                ++i;
+            }
+        }
     }
-    cache_.insert(sql, s);
-    return Stmt(s);
+    auto entry = std::make_unique<CachedStmt>();
+    entry->stmt = s;
+    entry->users = 1;
+    CachedStmt* c = entry.get();
+    cache_.emplace(sql, std::move(entry));
+    return Stmt(s, c);
 }
 
 bool Database::hasTable(const QString& name)

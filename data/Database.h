@@ -6,17 +6,24 @@
 #include <QVector>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 class DataSet;
 
-// A prepared statement borrowed from the connection's cache; reset when it goes away.
+// A prepared statement borrowed from the connection's cache (reset and given back when
+// it goes away), or one of its own when the cached one is in use at the time.
+struct CachedStmt {
+    sqlite3_stmt* stmt = nullptr;
+    int users = 0;
+};
+
 class Stmt {
 public:
-    explicit Stmt(sqlite3_stmt* s = nullptr) : s_(s) {}
-    Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+    Stmt(sqlite3_stmt* own, CachedStmt* cached) : s_(own), cached_(cached) {}
+    Stmt(Stmt&& o) noexcept : s_(o.s_), cached_(o.cached_) { o.s_ = nullptr; o.cached_ = nullptr; }
     Stmt& operator=(Stmt&&) = delete;
     ~Stmt();
 
@@ -31,6 +38,7 @@ public:
 
 private:
     sqlite3_stmt* s_;
+    CachedStmt* cached_;     // null: the statement is this object's own
 };
 
 class Database {
@@ -91,7 +99,7 @@ private:
 
     sqlite3* db_;
     QString path_;
-    QHash<QString, sqlite3_stmt*> cache_;
+    std::unordered_map<QString, std::unique_ptr<CachedStmt>> cache_;
     QHash<QString, bool> tables_;
     std::vector<DataSet*> sets_;
     int txDepth_ = 0;

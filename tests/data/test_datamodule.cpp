@@ -456,3 +456,29 @@ TEST_F(DataModuleTest, TotalsFromTheSummariesEqualTheEngineOwnThroughEveryChange
     EXPECT_EQ(dm->QueryDriverMande->fields()[4].name, "Expr1004");
     EXPECT_EQ(dm->QueryAmar->fields()[2].type, FieldType::Money);
 }
+
+TEST_F(DataModuleTest, AStatementInUseKeepsItsPlaceThroughNestedUseAndACrowdedCache)
+{
+    Database& d = dm->db();
+    d.exec("insert into driver (driver_id) values (1), (2), (3)");
+    const QString sql = "select driver_id from driver order by driver_id";
+    Stmt outer = d.prepare(sql);
+    ASSERT_TRUE(outer.step());
+    EXPECT_EQ(outer.int64(0), 1);
+    {
+        Stmt inner = d.prepare(sql);     // the same text while the first is being stepped
+        ASSERT_TRUE(inner.step());
+        EXPECT_EQ(inner.int64(0), 1);
+    }
+    // Many rewritten texts later (picker searches make a new one per key)...
+    for (int i = 0; i < 600; ++i) {
+        Stmt s = d.prepare(QStringLiteral("select %1").arg(i));
+        ASSERT_TRUE(s.step());
+    }
+    // ...the first statement goes on where it was.
+    ASSERT_TRUE(outer.step());
+    EXPECT_EQ(outer.int64(0), 2);
+    ASSERT_TRUE(outer.step());
+    EXPECT_EQ(outer.int64(0), 3);
+    EXPECT_FALSE(outer.step());
+}
