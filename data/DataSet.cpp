@@ -398,24 +398,33 @@ void DataSet::moveTo(int row)
     setCurrent(row);
 }
 
+RowValues DataSet::readRow(Stmt& st, qint64 rowid) const
+{
+    sqlite3_reset(st.get());
+    st.bindInt(1, rowid);
+    RowValues values(fields_.size());
+    // A row deleted by another copy of the program since the snapshot reads as empty.
+    if (st.step())
+        for (int k = 0; k < fields_.size(); ++k)
+            values[k] = readValue(st.get(), k, fields_[k].type);
+    return values;
+}
+
+RowValues DataSet::readRowById(qint64 rowid) const
+{
+    Stmt st = db_.prepare(rowSql_);
+    return readRow(st, rowid);
+}
+
 void DataSet::fetchPage(int row) const
 {
     // Read the rows around this one, so a grid that scrolls reads few statements.
     const int from = std::max(0, row - kPage / 4);
     const int to = std::min<int>(int(rowids_.size()), from + kPage);
     Stmt st = db_.prepare(rowSql_);
-    for (int r = from; r < to; ++r) {
-        if (cache_[r])
-            continue;
-        sqlite3_reset(st.get());
-        st.bindInt(1, rowids_[r]);
-        auto values = std::make_unique<RowValues>(fields_.size());
-        if (st.step())
-            for (int k = 0; k < fields_.size(); ++k)
-                (*values)[k] = readValue(st.get(), k, fields_[k].type);
-        // A row deleted by another copy of the program since the snapshot reads as empty.
-        cache_[r] = std::move(values);
-    }
+    for (int r = from; r < to; ++r)
+        if (!cache_[r])
+            cache_[r] = std::make_unique<RowValues>(readRow(st, rowids_[r]));
 }
 
 const RowValues& DataSet::rowAt(int row) const

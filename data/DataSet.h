@@ -22,6 +22,7 @@
 #include <vector>
 
 class Database;
+class Stmt;
 
 enum class FieldType { Integer, AutoInc, Text, Money, Bool, Real };
 
@@ -133,6 +134,8 @@ protected:
     const QString& keyedTable() const { return table_; }
     bool keyed() const { return keyed_; }
     void setCurrent(int row);
+    // The row with this rowid as the file holds it now, in this data set's fields.
+    RowValues readRowById(qint64 rowid) const;
     RowValues buffer_;                            // the pending row in Edit and Insert
     // Copies the row with this rowid into the snapshot if the snapshot holds it and has
     // not read it yet. Called before this program changes or deletes the row.
@@ -142,6 +145,7 @@ protected:
 
 private:
     void fetchPage(int row) const;
+    RowValues readRow(Stmt& st, qint64 rowid) const;
     void clearSnapshot();
 
     Database& db_;

@@ -152,32 +152,6 @@ void Table::setAsString(const QString& field, const QString& text)
     setValue(field, QVariant(text));
 }
 
-RowValues Table::readRow(qint64 rowid) const
-{
-    QStringList cols;
-    for (const FieldDef& f : fields_)
-        cols << QLatin1Char('"') + f.name + QLatin1Char('"');
-    Stmt st = database().prepare(QStringLiteral("select %1 from \"%2\" where rowid=?").arg(cols.join(','), tableName_));
-    st.bindInt(1, rowid);
-    RowValues r(fields_.size());
-    if (st.step())
-        for (int k = 0; k < fields_.size(); ++k) {
-            if (st.isNull(k))
-                continue;
-            switch (fields_[k].type) {
-            case FieldType::Text:
-                r[k] = st.text(k);
-                break;
-            case FieldType::Bool:
-                r[k] = st.int64(k) != 0;
-                break;
-            default:
-                r[k] = st.int64(k);
-            }
-        }
-    return r;
-}
-
 void Table::post()
 {
     if (state() != State::Edit && state() != State::Insert)
@@ -211,7 +185,7 @@ void Table::post()
             buffer_.clear();
             changed_.clear();
             setStateInternal(State::Browse);
-            insertRowKey(recordCount(), rowid, readRow(rowid));
+            insertRowKey(recordCount(), rowid, readRowById(rowid));
             return;
         }
         const qint64 rowid = rowidAt(recNo());
@@ -237,7 +211,7 @@ void Table::post()
     changed_.clear();
     setStateInternal(State::Browse);
     if (rowid >= 0)
-        setCurrentRowValues(readRow(rowid));
+        setCurrentRowValues(readRowById(rowid));
 }
 
 void Table::remove()

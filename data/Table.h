@@ -42,7 +42,6 @@ protected:
 private:
     QVariant converted(int field, const QVariant& v) const;
     void checkEditing(const char* what) const;
-    RowValues readRow(qint64 rowid) const;
     QString orderBy() const;
 
     QString tableName_;
