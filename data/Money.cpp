@@ -2,6 +2,8 @@
 
 #include "data/Errors.h"
 
+#include <QtNumeric>
+
 std::optional<Money> Money::parse(QStringView text)
 {
     QStringView t = text.trimmed();
@@ -78,11 +80,13 @@ std::int64_t Money::roundToRial() const
 
 Money Money::share(std::int64_t rials, std::int64_t percent)
 {
-    // rials * 10000 * percent / 100 = rials * percent * 100, exact.
-    const __int128 units = __int128(rials) * percent * 100;
-    if (units > INT64_MAX || units < INT64_MIN)
+    // rials * 10000 * percent / 100 = rials * percent * 100, exact; every product is
+    // checked, so an amount that cannot be stored is refused instead of wrapping round.
+    qint64 product = 0;
+    qint64 units = 0;
+    if (qMulOverflow<qint64>(rials, percent, &product) || qMulOverflow<qint64>(product, 100, &units))
         throw AppError(QStringLiteral("The agency's share of %1 at %2 percent is too large to store.")
                            .arg(rials)
                            .arg(percent));
-    return fromUnits(std::int64_t(units));
+    return fromUnits(units);
 }

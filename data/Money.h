@@ -28,8 +28,8 @@ public:
     // The nearest whole rial, a half going to the even neighbour.
     std::int64_t roundToRial() const;
 
-    // amount * percent / 100, kept to four decimal places (the agency's share).
-    // The product is formed in 128 bits, so no amount and percent overflow it.
+    // amount * percent / 100, kept to four decimal places (the agency's share); exact.
+    // A share too large to store is refused with a message, never wrapped round.
     static Money share(std::int64_t rials, std::int64_t percent);
 
     friend constexpr Money operator+(Money a, Money b) { return fromUnits(a.units_ + b.units_); }
