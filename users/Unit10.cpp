@@ -106,8 +106,12 @@ void TFormEnter::Edit1Enter()
             found = true;
             userName_ = users.asString("UserName");
             hide();
-            if (FormMain)
+            if (FormMain) {
                 FormMain->show();
+                // The main window takes the keyboard at once, so its function keys work.
+                FormMain->raise();
+                FormMain->activateWindow();
+            }
             break;
         }
     }
