@@ -161,6 +161,11 @@ qint64 nextNumber(Query& q)
 {
     q.close();
     q.open();
-    q.first();
-    return qint64(q.asInteger(q.fields().value(0).name)) + 1;
+    return highestPlusOne(q);
+}
+
+qint64 highestPlusOne(const Query& q)
+{
+    // One row with one value; an empty table's maximum is empty and counts as 0.
+    return qint64(q.isEmpty() ? 0 : q.asInteger(q.fields().value(0).name)) + 1;
 }

@@ -81,3 +81,5 @@ extern TDM* DM;
 // (empty counts as 0) and adds 1, in 64 bits: one above the largest whole number is
 // proposed as it is, and refused as "not a valid integer value" when it is stored.
 qint64 nextNumber(Query& maxQuery);
+// The same read on a "max" query that was just reopened (after a rewrite of its text).
+qint64 highestPlusOne(const Query& maxQuery);

@@ -4,6 +4,7 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "data/Query.h"
+#include "data/UnitDM.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -221,10 +222,4 @@ QString containsCondition(const QString& column, const QString& typed)
     return column + QStringLiteral(" like '%") + sqlText(t) + QStringLiteral("%' escape '\\'");
 }
 
-qint64 proposedCode(Query& maxQuery)
-{
-    maxQuery.close();
-    maxQuery.open();
-    maxQuery.first();
-    return std::max<qint64>(0, maxQuery.asInteger(QStringLiteral("Expr1000"))) + 1;
-}
+qint64 proposedCode(Query& maxQuery) { return std::max<qint64>(1, nextNumber(maxQuery)); }

@@ -187,8 +187,7 @@ void TFormService::showNextNumber()
     // The number of the day follows the working date, never the date typed here.
     Query& q = *DM->QueryMaxS;
     q.replaceLine3(QStringLiteral("where service_date='") + sqlText(workingDate()) + QStringLiteral("'"));
-    q.first();
-    EditServiceId->setText(QString::number(qint64(q.asInteger(QStringLiteral("Expr1000"))) + 1));
+    EditServiceId->setText(QString::number(highestPlusOne(q)));
 }
 
 void TFormService::clearEntry()

@@ -30,6 +30,18 @@ public:
     QString path;
 };
 
+// The first column of each result row as text ("-" for an empty value), read from the
+// file through a connection of its own, independently of the data module's snapshots.
+inline QStringList stored(const TestDb& db, const QString& sql)
+{
+    auto file = Database::openExisting(db.path);
+    QStringList out;
+    Stmt st = file->prepare(sql);
+    while (st.step())
+        out << (st.isNull(0) ? QStringLiteral("-") : st.text(0));
+    return out;
+}
+
 // A fixture with the data module open on a fresh database.
 class DataModuleTest : public ::testing::Test {
 protected:

@@ -23,17 +23,6 @@ inline const QString kNoSuchCode = QStringLiteral("اين كد وجود ندار
 inline const QString kNoCredit = QStringLiteral("راننده اعتبار کافي ندارد");
 inline const QString kIncomplete = QStringLiteral("اطلاعات كامل نيست");
 
-// Each result row's first column as text ("-" for an empty value), read from the file
-// through a connection of its own, independently of the data module's snapshots.
-inline QStringList stored(const TestDb& db, const QString& sql)
-{
-    auto file = Database::openExisting(db.path);
-    QStringList out;
-    Stmt st = file->prepare(sql);
-    while (st.step())
-        out << (st.isNull(0) ? QStringLiteral("-") : st.text(0));
-    return out;
-}
 
 // Types a text key by key (one key event per character, Persian letters included).
 inline void typeText(QWidget* w, const QString& text)

@@ -1,7 +1,6 @@
-// Pictures of the service window and the three pickers filled with demonstration rows,
-// for checking by eye. Runs only when DESK_SCREENS_DIR names the folder to write them
-// to, on a real display (for example under xvfb-run with QT_QPA_PLATFORM=xcb).
+// Pictures of the service window and the three pickers filled with demonstration rows.
 #include "DispatchFixture.h"
+#include "Screens.h"
 
 #include <QDir>
 
@@ -9,16 +8,8 @@ using namespace dispatch_test;
 
 namespace {
 
-class ServiceScreens : public DispatchTest {
+class ServiceScreens : public ScreensTest<DispatchTest> {
 protected:
-    void SetUp() override
-    {
-        out = qEnvironmentVariable("DESK_SCREENS_DIR");
-        if (out.isEmpty())
-            GTEST_SKIP() << "DESK_SCREENS_DIR not set";
-        startup::initApplication();
-        DispatchTest::SetUp();
-    }
     void prepare(TestDb& d) override
     {
         d.exec("insert into payeh (Title, percent, \"Add\", Tel) values "
@@ -43,13 +34,6 @@ protected:
         d.exec("insert into PriceList (Place, Price) values ('فرودگاه امام', 4500000000), ('فرودگاه مهرآباد', 1800000000), "
                "('راه آهن', 1200000000), ('ترمينال غرب', 1350000000), ('ترمينال جنوب', 1100000000), ('تجريش', 907505000)");
     }
-    void save(QWidget* w, const QString& name)
-    {
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        ASSERT_TRUE(w->grab().save(QDir(out).filePath(name))) << name.toStdString();
-    }
     void fill(const QString& driver, const QString& acount, int place)
     {
         typeEnter(FormService->EditDriverId, driver);
@@ -60,7 +44,6 @@ protected:
         FormService->activateWindow();
         FormService->EditTarget->setFocus();
     }
-    QString out;
 };
 
 } // namespace

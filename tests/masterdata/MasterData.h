@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the master-data tests: reading what the file holds, independently of the
-// data module's snapshots, and putting drivers into it.
+// Helpers for the master-data tests: the drivers' turns as the file holds them, and
+// putting drivers into it.
 #include "TestDb.h"
 
 #include <QStringList>
@@ -8,17 +8,6 @@
 
 namespace masterdata_test {
 
-// The first column of each result row as text ("-" for an empty value), read from the
-// file through a connection of its own.
-inline QStringList stored(const TestDb& db, const QString& sql)
-{
-    auto file = Database::openExisting(db.path);
-    QStringList out;
-    Stmt st = file->prepare(sql);
-    while (st.step())
-        out << (st.isNull(0) ? QStringLiteral("-") : st.text(0));
-    return out;
-}
 
 // The turns of the drivers in table order.
 inline QStringList storedTurns(const TestDb& db) { return stored(db, "select driver_status from driver order by rowid"); }

@@ -1,8 +1,7 @@
-// Pictures of the master-data windows filled with demonstration rows, for checking by
-// eye. Runs only when DESK_SCREENS_DIR names the folder to write them to, on a real
-// display (for example under xvfb-run with QT_QPA_PLATFORM=xcb).
+// Pictures of the master-data windows filled with demonstration rows.
 #include "AppFixture.h"
 #include "MasterData.h"
+#include "Screens.h"
 
 #include "masterdata/MasterGrid.h"
 #include "masterdata/UnitAcount.h"
@@ -15,16 +14,8 @@
 
 namespace {
 
-class MasterScreens : public AppTest {
+class MasterScreens : public ScreensTest<AppTest> {
 protected:
-    void SetUp() override
-    {
-        out = qEnvironmentVariable("DESK_SCREENS_DIR");
-        if (out.isEmpty())
-            GTEST_SKIP() << "DESK_SCREENS_DIR not set";
-        startup::initApplication();
-        AppTest::SetUp();
-    }
     void prepare(TestDb& d) override
     {
         d.exec("insert into payeh (Title, percent, \"Add\", Tel) values "
@@ -44,14 +35,6 @@ protected:
         d.exec("insert into PriceList (Place, Price) values ('فرودگاه امام', 4500000000), ('فرودگاه مهرآباد', 1800000000), "
                "('راه آهن', 1200000000), ('ترمينال غرب', 1350000000), ('ترمينال جنوب', 1100000000), ('تجريش', 907505000)");
     }
-    void save(QWidget* w, const QString& name)
-    {
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        ASSERT_TRUE(w->grab().save(QDir(out).filePath(name))) << name.toStdString();
-    }
-    QString out;
 };
 
 } // namespace
