@@ -3,14 +3,15 @@
 // showing one field of the current row. They follow the data set's scrolling, data and
 // state changes; an editable grid or edit writes through the data set, which must be a
 // table object for that.
+#include "controls/DataSetView.h"
+#include "data/DataSet.h"
+#include "data/DataSource.h"
+
 #include <QAbstractTableModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include "controls/DataSetView.h"
 
-class DataSet;
-class DataSource;
 
 // One grid column: the field shown, its heading, width and whether it can be edited.
 struct GridColumn {

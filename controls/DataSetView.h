@@ -2,11 +2,11 @@
 // A table view over the rows of one data source whose current row and the data set's
 // current row follow each other: moving in the grid moves the data set, and moving the
 // data set (a look-up, a walk, a new snapshot) moves the grid.
+#include "data/DataSet.h"
+#include "data/DataSource.h"
+
 #include <QPointer>
 #include <QTableView>
-
-class DataSet;
-class DataSource;
 
 class TDataSetView : public QTableView {
     Q_OBJECT

@@ -7,8 +7,6 @@
 #include <QMessageBox>
 #include <QWidget>
 
-namespace reports { void showPreviewDialog(const Document& document); }
-
 QString applicationTitle() { return QStringLiteral("برنامه آژانسهاي درون شهري"); }
 
 namespace {
@@ -30,7 +28,6 @@ public:
         box.setLayoutDirection(Qt::RightToLeft);
         return box.exec() == QMessageBox::Yes;
     }
-    void preview(const reports::Document& document) override { reports::showPreviewDialog(document); }
 };
 
 Prompts* installed = nullptr;

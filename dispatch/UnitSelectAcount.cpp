@@ -4,7 +4,7 @@
 #include "data/UnitDM.h"
 #include "dispatch/PickGrid.h"
 #include "dispatch/UnitService.h"
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 #include "masterdata/UnitAcount.h"
 
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@ TFormSelectAcount::TFormSelectAcount(QWidget* parent) : TFormBase(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(560, 380);
 
-    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("جديد"));
+    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("جديد"));
     Label1 = new QLabel(QStringLiteral("جستجوي نام مشترك"), this);
     Label1->setObjectName("Label1");
     EditAcountName = new QLineEdit(this);
@@ -46,14 +46,14 @@ TFormSelectAcount::TFormSelectAcount(QWidget* parent) : TFormBase(parent)
     v->addLayout(top);
     v->addWidget(DBGrid1, 1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
-    connect(DBGrid1, &TPickGrid::picked, this, [this](bool) { guarded([this] { DBGrid1Pick(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFormSelectAcount::BitBtn1Click);
+    connectGuarded(DBGrid1, &TPickGrid::picked, this, &TFormSelectAcount::DBGrid1Pick);
     setTabOrder(EditAcountName, DBGrid1);
     setTabOrder(DBGrid1, BitBtn1);
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
-void TFormSelectAcount::bringUp() { masterforms::bringUp(this); }
+void TFormSelectAcount::bringUp() { forms::bringUp(this); }
 
 bool TFormSelectAcount::eventFilter(QObject* o, QEvent* e)
 {
@@ -86,5 +86,5 @@ void TFormSelectAcount::BitBtn1Click()
     FormNewAcount->LabeledEdit1->setText(QString::number(proposedCode(*DM->QueryMaxA)));
     for (QLineEdit* e : {FormNewAcount->LabeledEdit2, FormNewAcount->LabeledEdit3, FormNewAcount->LabeledEdit4})
         e->clear();
-    masterforms::bringUp(FormNewAcount);
+    forms::bringUp(FormNewAcount);
 }

@@ -1,10 +1,11 @@
 #include "dispatch/UnitSelectDriver.h"
 
 #include "controls/Prompts.h"
+#include "data/Balances.h"
 #include "data/UnitDM.h"
 #include "dispatch/PickGrid.h"
 #include "dispatch/UnitService.h"
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 #include "masterdata/UnitDriver.h"
 
 #include <QGridLayout>
@@ -13,19 +14,6 @@
 
 TFormSelectDriver* FormSelectDriver = nullptr;
 
-Money driverBalance(qint32 driverId)
-{
-    // Read from the index on (driver_id, driver_name, service_percent, driver_bes) alone.
-    Stmt st = DM->db().prepare(
-        QStringLiteral("select sum(service_percent), sum(driver_bes) from service where driver_id=?"));
-    st.bindInt(1, driverId);
-    if (!st.step())
-        return {};
-    const qint64 debit = st.isNull(0) ? 0 : st.int64(0);
-    const qint64 credit = st.isNull(1) ? 0 : st.int64(1);
-    return Money::fromUnits(debit) - Money::fromUnits(credit);
-}
-
 TFormSelectDriver::TFormSelectDriver(QWidget* parent) : TFormBase(parent)
 {
     setObjectName("FormSelectDriver");
@@ -33,7 +21,7 @@ TFormSelectDriver::TFormSelectDriver(QWidget* parent) : TFormBase(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(560, 380);
 
-    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("جديد"));
+    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("جديد"));
     Label1 = new QLabel(QStringLiteral("جستجوي نام راننده"), this);
     Label1->setObjectName("Label1");
     EditDriverName = new QLineEdit(this);
@@ -64,11 +52,11 @@ TFormSelectDriver::TFormSelectDriver(QWidget* parent) : TFormBase(parent)
     v->addLayout(top);
     v->addWidget(DBGrid1, 1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
-    connect(DBGrid1, &TPickGrid::picked, this, [this](bool dbl) { guarded([this, dbl] { DBGrid1Pick(dbl); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFormSelectDriver::BitBtn1Click);
+    connectGuarded(DBGrid1, &TPickGrid::picked, this, &TFormSelectDriver::DBGrid1Pick);
     setTabOrder(EditDriverName, DBGrid1);
     setTabOrder(DBGrid1, BitBtn1);
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 QString TFormSelectDriver::balanceAt(int row) const
@@ -81,14 +69,14 @@ QString TFormSelectDriver::balanceAt(int row) const
     const qint32 code = qint32(id.toLongLong());
     auto it = balances_.find(code);
     if (it == balances_.end())
-        it = balances_.insert(code, driverBalance(code).toString());
+        it = balances_.insert(code, balances::driverBalance(DM->db(), code).toString());
     return it.value();
 }
 
 void TFormSelectDriver::showInMode(int mode)
 {
     Mode = mode;
-    masterforms::bringUp(this);
+    forms::bringUp(this);
 }
 
 void TFormSelectDriver::FormShow()
@@ -178,5 +166,5 @@ void TFormSelectDriver::BitBtn1Click()
                          FormNewDriver->LabeledEdit5})
         e->clear();
     // The picker stays open behind the new-driver window.
-    masterforms::bringUp(FormNewDriver);
+    forms::bringUp(FormNewDriver);
 }

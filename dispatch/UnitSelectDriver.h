@@ -4,7 +4,6 @@
 // the service window (queued drivers only, in turn order), the payment window and the
 // statement window (every driver).
 #include "controls/FormBase.h"
-#include "data/Money.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +64,3 @@ private:
 
 extern TFormSelectDriver* FormSelectDriver;
 
-// A driver's balance: the sum of the shares of the driver's services minus the sum of
-// the driver's payments, over every row of the driver's code; no row counts as 0.
-Money driverBalance(qint32 driverId);

@@ -1,11 +1,13 @@
 #include "dispatch/UnitSelectPrice.h"
 
 #include "controls/Prompts.h"
+#include "controls/ScreenFonts.h"
 #include "data/Errors.h"
+#include "data/PendingRow.h"
 #include "data/UnitDM.h"
 #include "dispatch/PickGrid.h"
 #include "dispatch/UnitService.h"
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -22,15 +24,12 @@ QHash<QString, QString> storePriceRow(int row, const QHash<QString, QString>& ch
     const QVariant id = q.valueAt(row, q.requireField(QStringLiteral("ID")));
     Table& prices = *DM->ADOTablePrice;
     if (id.isNull() || !prices.locate({QStringLiteral("ID")}, {id}))
-        throw AppError(QStringLiteral("This place is no longer in the price list; nothing was stored."));
-    prices.edit();
-    try {
+        throw AppError(QStringLiteral("اين مكان ديگر در ليست قيمت نيست؛ چيزي ثبت نشد"));
+    {
+        PendingRow row(prices, PendingRow::Edit);
         for (auto it = changes.begin(); it != changes.end(); ++it)
             prices.setAsString(it.key(), it.value());
-        prices.post();
-    } catch (...) {
-        prices.cancel();
-        throw;
+        row.post();
     }
     QHash<QString, QString> stored;
     for (auto it = changes.begin(); it != changes.end(); ++it)
@@ -51,9 +50,7 @@ TFormSelectPrice::TFormSelectPrice(QWidget* parent) : TFormBase(parent)
     Label1->setObjectName("Label1");
     LabeledEdit1 = new QLineEdit(this);
     LabeledEdit1->setObjectName("LabeledEdit1");
-    QFont big(QStringLiteral("Tahoma"));
-    big.setPixelSize(21);
-    LabeledEdit1->setFont(big);
+    LabeledEdit1->setFont(fonts::screen(21));
     Label1->setBuddy(LabeledEdit1);
     LabeledEdit1->installEventFilter(this);
 
@@ -66,9 +63,9 @@ TFormSelectPrice::TFormSelectPrice(QWidget* parent) : TFormBase(parent)
     v->addWidget(LabeledEdit1);
     v->addWidget(DBGrid1, 1);
 
-    connect(DBGrid1, &TPickGrid::picked, this, [this](bool) { guarded([this] { DBGrid1Pick(); }); });
+    connectGuarded(DBGrid1, &TPickGrid::picked, this, &TFormSelectPrice::DBGrid1Pick);
     setTabOrder(LabeledEdit1, DBGrid1);
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 void TFormSelectPrice::bindData()
@@ -81,7 +78,7 @@ void TFormSelectPrice::bindData()
     });
 }
 
-void TFormSelectPrice::bringUp() { masterforms::bringUp(this); }
+void TFormSelectPrice::bringUp() { forms::bringUp(this); }
 
 bool TFormSelectPrice::FormShortCut(QKeyEvent* event)
 {

@@ -2,19 +2,23 @@
 
 #include "controls/DateEdit.h"
 #include "controls/Prompts.h"
+#include "controls/ScreenFonts.h"
+#include "controls/Session.h"
+#include "data/Balances.h"
 #include "data/Errors.h"
+#include "data/PendingRow.h"
 #include "data/UnitDM.h"
 #include "dispatch/UnitSelectAcount.h"
 #include "dispatch/UnitSelectDriver.h"
 #include "dispatch/UnitSelectPrice.h"
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 #include "masterdata/UnitDriver.h"
 #include "reports/UnitReportService.h"
-#include "shell/UnitMain.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTime>
 
 TFormService* FormService = nullptr;
@@ -27,18 +31,7 @@ const QString kNoCredit = QStringLiteral("راننده اعتبار کافي ن�
 const QString kCreditCaption = QStringLiteral("اعتبار :");
 const QString kBalanceCaption = QStringLiteral("مانده حساب راننده :");
 
-// Sets a flag for the length of a step, also when the step fails.
-class Flag {
-public:
-    explicit Flag(bool& f) : f_(f), old_(f) { f_ = true; }
-    ~Flag() { f_ = old_; }
-
-private:
-    bool& f_;
-    bool old_;
-};
-
-QString workingDate() { return FormMain ? FormMain->workingDate() : QString(); }
+QString workingDate() { return Session::instance().workingDate(); }
 
 QString timeOfDay() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
@@ -51,10 +44,7 @@ QLabel* box(QWidget* parent, const char* name, const QColor& ground)
     l->setAutoFillBackground(true);
     l->setFixedHeight(36);
     l->setMinimumWidth(250);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(18);
-    f.setBold(true);
-    l->setFont(f);
+    l->setFont(fonts::screen(18, true));
     QPalette p = l->palette();
     p.setColor(QPalette::Window, ground);
     p.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
@@ -125,10 +115,10 @@ TFormService::TFormService(QWidget* parent) : TFormBase(parent)
     leftToRight(EditMoney);
     EditMoney->setText(QStringLiteral("0"));
 
-    BitBtn3 = masterforms::button(this, "BitBtn3", QStringLiteral("انتخاب مقصد"));
+    BitBtn3 = forms::button(this, "BitBtn3", QStringLiteral("انتخاب مقصد"));
     g->addWidget(BitBtn3, 7, 2, 1, 2);
-    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("ثبت"));
-    BitBtn2 = masterforms::button(this, "BitBtn2", QStringLiteral("ويرايش"));
+    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("ثبت"));
+    BitBtn2 = forms::button(this, "BitBtn2", QStringLiteral("ويرايش"));
     BitBtn2->hide();
     QFont bf = BitBtn1->font();
     bf.setBold(true);
@@ -169,15 +159,15 @@ TFormService::TFormService(QWidget* parent) : TFormBase(parent)
     chainEnter(EditSource, EditTarget);
     chainEnter(EditTarget, EditMoney);
     onEnter(EditMoney, [this] { EditMoneyEnter(); });
-    connect(MaskEdit1, &QLineEdit::textChanged, this, [this] { guarded([this] { MaskEdit1Change(); }); });
+    connectGuarded(MaskEdit1, &QLineEdit::textChanged, this, &TFormService::MaskEdit1Change);
     connect(qApp, &QApplication::focusChanged, this, &TFormService::focusChanged);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn3Click(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFormService::BitBtn1Click);
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, &TFormService::BitBtn2Click);
+    connectGuarded(BitBtn3, &QPushButton::clicked, this, &TFormService::BitBtn3Click);
 
     g->setRowStretch(11, 1);
     setFixedSize(680, sizeHint().height());
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 // ---------------------------------------------------------------- opening
@@ -203,13 +193,13 @@ void TFormService::NewService()
     BitBtn1->show();
     BitBtn2->hide();
     EditMode = false;
-    masterforms::bringUp(this);
+    forms::bringUp(this);
 }
 
 void TFormService::FormShow()
 {
     leaveEditButton();
-    Flag f(filling_);
+    QScopedValueRollback f(filling_, true);
     showNextNumber();
     MaskEdit1->setText(workingDate());
     EditDriverId->setFocus(Qt::OtherFocusReason);
@@ -219,8 +209,8 @@ void TFormService::FormShow()
 void TFormService::FillFromCall(const QString& driverId, const QString& driverName, const QString& acountId,
                                 const QString& acountName, const QString& origin, const QString& credit)
 {
-    Flag f(filling_);
-    masterforms::bringUp(this);
+    QScopedValueRollback f(filling_, true);
+    forms::bringUp(this);
     leaveEditButton();
     EditDriverId->setText(driverId);
     EditDriverName->setText(driverName);
@@ -234,8 +224,8 @@ void TFormService::FillFromCall(const QString& driverId, const QString& driverNa
 
 void TFormService::LoadService()
 {
-    Flag f(filling_);
-    masterforms::bringUp(this);
+    QScopedValueRollback f(filling_, true);
+    forms::bringUp(this);
     NumberHold = 1;
     const Table& s = *DM->ADOTableService;
     EditServiceId->setText(s.asString(QStringLiteral("service_id")));
@@ -329,7 +319,7 @@ void TFormService::paintCreditBoxes(const QColor& colour)
 
 void TFormService::EditDriverIdExit()
 {
-    Flag f(lookingUp_);
+    QScopedValueRollback f(lookingUp_, true);
     if (EditDriverId->text().isEmpty()) {
         EditDriverId->setFocus(Qt::OtherFocusReason);
         FormSelectDriver->showInMode(TFormSelectDriver::ServiceMode);
@@ -352,20 +342,10 @@ void TFormService::EditDriverIdExit()
     creditshow->setText(kCreditCaption + creditText);
 
     // The driver's balance is on the first of the driver's lines in the balances (one
-    // line per name the driver's rows carry).
-    Query& balances = *DM->QueryDriverMande;
-    balances.close();
-    balances.open();
-    Money balance;
-    QString balanceText;
-    for (balances.first(); !balances.eof(); balances.next())
-        if (balances.asInteger(QStringLiteral("driver_id")) == code) {
-            if (!balances.isNull(QStringLiteral("Expr1004"))) {
-                balance = balances.asMoney(QStringLiteral("Expr1004"));
-                balanceText = balance.toString();
-            }
-            break;
-        }
+    // line per name the driver's rows carry); none counts as 0 and shows nothing.
+    const std::optional<Money> listed = balances::listedBalance(*DM->QueryDriverMande, code);
+    const Money balance = listed.value_or(Money());
+    const QString balanceText = listed ? listed->toString() : QString();
     mande->setText(kBalanceCaption + balanceText);
 
     // The credit test warns only; the service can be registered all the same.
@@ -379,7 +359,7 @@ void TFormService::EditDriverIdExit()
 
 void TFormService::EditAcountIdExit()
 {
-    Flag f(lookingUp_);
+    QScopedValueRollback f(lookingUp_, true);
     if (EditAcountId->text().isEmpty()) {
         EditAcountId->setFocus(Qt::OtherFocusReason);
         FormSelectAcount->bringUp();
@@ -463,18 +443,15 @@ void TFormService::BitBtn1Click()
     Table& services = *DM->ADOTableService;
     {
         Database::Transaction tx(DM->db());
-        services.append();
-        try {
+        {
+            PendingRow row(services, PendingRow::Append);
             writeRow(services, *this, v);
             services.setAsString(QStringLiteral("Service_time"), timeOfDay());
             services.setAsString(QStringLiteral("service_action"),
                                  QStringLiteral("بابت انجام سرويس بشماره ") + EditServiceId->text());
-            services.post();
-            rotationAdvance(v.driverId);
-        } catch (...) {
-            services.cancel();
-            throw;
+            row.post();
         }
+        rotationAdvance(v.driverId);
         tx.commit();
     }
 
@@ -483,7 +460,7 @@ void TFormService::BitBtn1Click()
         QRService->Preview();
     }
 
-    Flag f(filling_);
+    QScopedValueRollback f(filling_, true);
     EditDriverId->setFocus(Qt::OtherFocusReason);
     for (QLineEdit* e : {EditDriverId, EditDriverName, EditAcountId, EditAcountName})
         e->clear();
@@ -520,19 +497,16 @@ void TFormService::BitBtn2Click()
     Table& services = *DM->ADOTableService;
     // Without a current row, beginning an edit would begin a new row instead.
     if (services.recordCount() == 0 || services.recNo() < 0)
-        throw AppError(QStringLiteral("No service is open for correction; open it again from the list of services."));
-    services.edit();
-    try {
+        throw AppError(QStringLiteral("سرويسي براي ويرايش باز نيست؛ آن را دوباره از ليست سرويس ها باز كنيد"));
+    {
+        PendingRow row(services, PendingRow::Edit);
         writeRow(services, *this, v);
         services.setAsString(QStringLiteral("service_action"),
                              QStringLiteral("انجام سرويس شماره ") + EditServiceId->text());
-        services.post();
-    } catch (...) {
-        services.cancel();
-        throw;
+        row.post();
     }
 
-    Flag f(filling_);
+    QScopedValueRollback f(filling_, true);
     for (QLineEdit* e : {EditDriverId, EditDriverName, EditAcountId, EditAcountName, EditSource, EditTarget})
         e->clear();
     EditMoney->setText(QStringLiteral("0"));

@@ -1,9 +1,11 @@
 #include "masterdata/UnitAcount.h"
 
 #include "controls/Prompts.h"
+#include "controls/ScreenFonts.h"
 #include "data/Errors.h"
+#include "data/PendingRow.h"
 #include "data/UnitDM.h"
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 #include "masterdata/MasterGrid.h"
 #include "masterdata/UnitDriver.h"
 
@@ -24,16 +26,13 @@ TFormAcount::TFormAcount(QWidget* parent) : TFormBase(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(700, 430);
 
-    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("جديد"));
-    BitBtn2 = masterforms::button(this, "BitBtn2", QStringLiteral("حذف"));
+    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("جديد"));
+    BitBtn2 = forms::button(this, "BitBtn2", QStringLiteral("حذف"));
     BitBtn2->setStyleSheet(QStringLiteral("QPushButton { color: #FF0000; }"));
 
     DBGrid1 = new TMasterGrid(this);
     DBGrid1->setObjectName("DBGrid1");
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(13);
-    f.setBold(true);
-    DBGrid1->setFont(f);
+    DBGrid1->setFont(fonts::screen(13, true));
     DBGrid1->setDataSource(DM->DataSourceAcount);
     DBGrid1->setColumns({
         {"acount_id", QStringLiteral("اشتراك"), 60, true},
@@ -52,9 +51,9 @@ TFormAcount::TFormAcount(QWidget* parent) : TFormBase(parent)
     v->addLayout(top);
     v->addWidget(DBGrid1, 1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
-    masterforms::centre(this);
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFormAcount::BitBtn1Click);
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, &TFormAcount::BitBtn2Click);
+    forms::centre(this);
 }
 
 void TFormAcount::hideEvent(QHideEvent* e)
@@ -70,7 +69,7 @@ void TFormAcount::BitBtn1Click()
     FormNewAcount->LabeledEdit1->setText(QString::number(code));
     for (QLineEdit* e : {FormNewAcount->LabeledEdit2, FormNewAcount->LabeledEdit3, FormNewAcount->LabeledEdit4})
         e->clear();
-    masterforms::bringUp(FormNewAcount);
+    forms::bringUp(FormNewAcount);
 }
 
 void TFormAcount::BitBtn2Click()
@@ -96,17 +95,17 @@ TFormNewAcount::TFormNewAcount(QWidget* parent) : TFormBase(parent)
     g->setContentsMargins(12, 12, 12, 12);
     g->setHorizontalSpacing(8);
     g->setVerticalSpacing(8);
-    LabeledEdit1 = masterforms::labeledEdit(this, g, "LabeledEdit1", QStringLiteral("كد اشتراك"), 0, 0);
-    LabeledEdit2 = masterforms::labeledEdit(this, g, "LabeledEdit2", QStringLiteral("نام مشترك"), 1, 0);
-    LabeledEdit3 = masterforms::labeledEdit(this, g, "LabeledEdit3", QStringLiteral("آدرس"), 2, 0, 2);
-    LabeledEdit4 = masterforms::labeledEdit(this, g, "LabeledEdit4", QStringLiteral("تلفن"), 3, 0);
+    LabeledEdit1 = forms::labeledEdit(this, g, "LabeledEdit1", QStringLiteral("كد اشتراك"), 0, 0);
+    LabeledEdit2 = forms::labeledEdit(this, g, "LabeledEdit2", QStringLiteral("نام مشترك"), 1, 0);
+    LabeledEdit3 = forms::labeledEdit(this, g, "LabeledEdit3", QStringLiteral("آدرس"), 2, 0, 2);
+    LabeledEdit4 = forms::labeledEdit(this, g, "LabeledEdit4", QStringLiteral("تلفن"), 3, 0);
     LabeledEdit1->setLayoutDirection(Qt::LeftToRight);
     LabeledEdit1->setAlignment(Qt::AlignLeft);
     LabeledEdit1->setFixedWidth(90);
     LabeledEdit2->setMinimumWidth(200);
     LabeledEdit3->setMinimumWidth(380);
     LabeledEdit4->setMinimumWidth(200);
-    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("ثبت"));
+    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("ثبت"));
     g->addWidget(BitBtn1, 4, 1, Qt::AlignLeft);
     g->setColumnStretch(2, 1);
 
@@ -119,9 +118,9 @@ TFormNewAcount::TFormNewAcount(QWidget* parent) : TFormBase(parent)
     setTabOrder(LabeledEdit3, LabeledEdit4);
     setTabOrder(LabeledEdit4, BitBtn1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFormNewAcount::BitBtn1Click);
     setFixedSize(sizeHint());
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 void TFormNewAcount::FormShow() { LabeledEdit2->setFocus(); }
@@ -138,17 +137,14 @@ void TFormNewAcount::BitBtn1Click()
     const qint32 code = toInt32(LabeledEdit1->text());
 
     Table& acounts = *DM->ADOTableAcount;
-    acounts.append();
-    try {
+    {
+        // Refused (a text longer than its column): nothing stored, the fields stay.
+        PendingRow row(acounts, PendingRow::Append);
         acounts.setAsInteger("acount_id", code);
         acounts.setAsString("acount_name", LabeledEdit2->text());
         acounts.setAsString("acount_add", LabeledEdit3->text());
         acounts.setAsString("acount_tel", LabeledEdit4->text());
-        acounts.post();
-    } catch (...) {
-        // Refused (a text longer than its column): nothing stored, the fields stay.
-        acounts.cancel();
-        throw;
+        row.post();
     }
 
     LabeledEdit1->setText(QString::number(qint64(code) + 1));

@@ -1,10 +1,12 @@
 #include "masterdata/UnitDriver.h"
 
 #include "controls/Prompts.h"
+#include "controls/ScreenFonts.h"
 #include "data/Errors.h"
+#include "data/PendingRow.h"
 #include "data/UnitDM.h"
 #include "masterdata/MasterGrid.h"
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,14 +43,9 @@ void giveTurn()
     if (drivers.recordCount() > 0 && drivers.recNo() >= 0) {
         const qint64 next = nextNumber(*DM->QueryMaxStatus);
         if (drivers.asInteger("driver_status") <= 0) {
-            drivers.edit();
+            PendingRow row(drivers, PendingRow::Edit);
             drivers.setValue("driver_status", QVariant(next));     // refused beyond a whole number
-            try {
-                drivers.post();
-            } catch (...) {
-                drivers.cancel();
-                throw;
-            }
+            row.post();
         }
     }
     reopen(*DM->QueryMaxStatus);
@@ -62,24 +59,18 @@ void rotationAdvance(qint32 servedDriverId)
     Table& drivers = *DM->ADOTableDriver;
     {
         Database::Transaction tx(DM->db());
-        try {
-            if (drivers.state() != DataSet::State::Browse)
-                drivers.post();
-            for (drivers.first(); !drivers.eof(); drivers.next()) {
-                drivers.edit();
-                const qint32 turn = drivers.asInteger("driver_status");
-                if (drivers.asInteger("driver_id") == servedDriverId && turn > 0)
-                    drivers.setAsInteger("driver_status", 0);
-                else if (turn > 1)
-                    drivers.setAsInteger("driver_status", turn - 1);
-                drivers.post();
-            }
-        } catch (...) {
-            // The refused row must not stay pending; the rollback (here, or in the
-            // step this one is part of) undoes every row stored so far and rereads
-            // the table.
-            drivers.cancel();
-            throw;
+        if (drivers.state() != DataSet::State::Browse)
+            drivers.post();
+        for (drivers.first(); !drivers.eof(); drivers.next()) {
+            // A refused row does not stay pending; the rollback (here, or in the step
+            // this one is part of) undoes every row stored so far and rereads the table.
+            PendingRow row(drivers, PendingRow::Edit);
+            const qint32 turn = drivers.asInteger("driver_status");
+            if (drivers.asInteger("driver_id") == servedDriverId && turn > 0)
+                drivers.setAsInteger("driver_status", 0);
+            else if (turn > 1)
+                drivers.setAsInteger("driver_status", turn - 1);
+            row.post();
         }
         tx.commit();
     }
@@ -94,11 +85,11 @@ TFormDriver::TFormDriver(QWidget* parent) : TFormBase(parent)
     setWindowTitle(QStringLiteral("ليست راننده گان"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(820, 430);
-    masterforms::paintBackground(this, masterforms::moneyGreen());
+    forms::paintBackground(this, forms::moneyGreen());
 
-    NewDriver = masterforms::button(this, "NewDriver", QStringLiteral("جديد"));
-    DeleteDriver = masterforms::button(this, "DeleteDriver", QStringLiteral("حذف"));
-    Button1 = masterforms::button(this, "Button1", QStringLiteral("نوبت دهي به راننده"));
+    NewDriver = forms::button(this, "NewDriver", QStringLiteral("جديد"));
+    DeleteDriver = forms::button(this, "DeleteDriver", QStringLiteral("حذف"));
+    Button1 = forms::button(this, "Button1", QStringLiteral("نوبت دهي به راننده"));
     Button1->setToolTip(QStringLiteral("راننده مورد نظر انتخاب سپس کليک شود"));
     Button1->setMinimumWidth(150);
 
@@ -127,10 +118,10 @@ TFormDriver::TFormDriver(QWidget* parent) : TFormBase(parent)
     v->addLayout(top);
     v->addWidget(DBGrid1, 1);
 
-    connect(NewDriver, &QPushButton::clicked, this, [this] { guarded([this] { NewDriverClick(); }); });
-    connect(DeleteDriver, &QPushButton::clicked, this, [this] { guarded([this] { DeleteDriverClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    masterforms::centre(this);
+    connectGuarded(NewDriver, &QPushButton::clicked, this, &TFormDriver::NewDriverClick);
+    connectGuarded(DeleteDriver, &QPushButton::clicked, this, &TFormDriver::DeleteDriverClick);
+    connectGuarded(Button1, &QPushButton::clicked, this, &TFormDriver::Button1Click);
+    forms::centre(this);
 }
 
 void TFormDriver::FormShow() { reopen(*DM->QueryMaxStatus); }
@@ -149,7 +140,7 @@ void TFormDriver::NewDriverClick()
     for (QLineEdit* e : {FormNewDriver->LabeledEdit2, FormNewDriver->LabeledEdit3, FormNewDriver->LabeledEdit4,
                          FormNewDriver->LabeledEdit5})
         e->clear();
-    masterforms::bringUp(FormNewDriver);
+    forms::bringUp(FormNewDriver);
 }
 
 void TFormDriver::DeleteDriverClick()
@@ -182,12 +173,12 @@ TFormNewDriver::TFormNewDriver(QWidget* parent) : TFormBase(parent)
     g->setContentsMargins(12, 12, 12, 12);
     g->setHorizontalSpacing(8);
     g->setVerticalSpacing(8);
-    LabeledEdit1 = masterforms::labeledEdit(this, g, "LabeledEdit1", QStringLiteral("كد راننده"), 0, 0);
-    LabeledEdit2 = masterforms::labeledEdit(this, g, "LabeledEdit2", QStringLiteral("نام راننده"), 1, 0);
-    LabeledEdit3 = masterforms::labeledEdit(this, g, "LabeledEdit3", QStringLiteral("نام اتومبيل"), 2, 0);
-    LabeledEdit4 = masterforms::labeledEdit(this, g, "LabeledEdit4", QStringLiteral("آدرس"), 3, 0, 3);
-    LabeledEdit5 = masterforms::labeledEdit(this, g, "LabeledEdit5", QStringLiteral("تلفن"), 4, 0);
-    credit = masterforms::labeledEdit(this, g, "credit", QStringLiteral("اعتبار"), 1, 2);
+    LabeledEdit1 = forms::labeledEdit(this, g, "LabeledEdit1", QStringLiteral("كد راننده"), 0, 0);
+    LabeledEdit2 = forms::labeledEdit(this, g, "LabeledEdit2", QStringLiteral("نام راننده"), 1, 0);
+    LabeledEdit3 = forms::labeledEdit(this, g, "LabeledEdit3", QStringLiteral("نام اتومبيل"), 2, 0);
+    LabeledEdit4 = forms::labeledEdit(this, g, "LabeledEdit4", QStringLiteral("آدرس"), 3, 0, 3);
+    LabeledEdit5 = forms::labeledEdit(this, g, "LabeledEdit5", QStringLiteral("تلفن"), 4, 0);
+    credit = forms::labeledEdit(this, g, "credit", QStringLiteral("اعتبار"), 1, 2);
     credit->setText(QStringLiteral("0"));
     for (QLineEdit* e : {LabeledEdit1, credit}) {
         e->setLayoutDirection(Qt::LeftToRight);
@@ -195,7 +186,7 @@ TFormNewDriver::TFormNewDriver(QWidget* parent) : TFormBase(parent)
     }
     LabeledEdit1->setFixedWidth(90);
     LabeledEdit4->setMinimumWidth(420);
-    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("ثبت"));
+    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("ثبت"));
     g->addWidget(BitBtn1, 5, 1, Qt::AlignLeft);
 
     chainEnter(LabeledEdit1, LabeledEdit2);
@@ -211,9 +202,9 @@ TFormNewDriver::TFormNewDriver(QWidget* parent) : TFormBase(parent)
     setTabOrder(LabeledEdit5, BitBtn1);
     setTabOrder(BitBtn1, credit);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFormNewDriver::BitBtn1Click);
     setFixedSize(sizeHint());
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 void TFormNewDriver::FormShow() { LabeledEdit2->setFocus(); }
@@ -230,19 +221,16 @@ void TFormNewDriver::BitBtn1Click()
     const qint32 creditRials = toInt32(credit->text());
 
     Table& drivers = *DM->ADOTableDriver;
-    drivers.append();
-    try {
+    {
+        // Refused (a text longer than its column): nothing stored, the fields stay.
+        PendingRow row(drivers, PendingRow::Append);
         drivers.setAsInteger("driver_id", code);
         drivers.setAsString("driver_name", LabeledEdit2->text());
         drivers.setAsString("driver_auto", LabeledEdit3->text());
         drivers.setAsString("driver_add", LabeledEdit4->text());
         drivers.setAsString("driver_tel", LabeledEdit5->text());
         drivers.setAsMoney("driver_credit", Money::fromRials(creditRials));
-        drivers.post();
-    } catch (...) {
-        // Refused (a text longer than its column): nothing stored, the fields stay.
-        drivers.cancel();
-        throw;
+        row.post();
     }
 
     LabeledEdit1->setText(QString::number(qint64(code) + 1));
@@ -260,19 +248,16 @@ TFormConfirm::TFormConfirm(QWidget* parent) : TFormBase(parent)
     setWindowTitle(QStringLiteral("تاييد"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(260, 110);
-    masterforms::paintBackground(this, QColor(0x80, 0x00, 0x00));     // maroon
+    forms::paintBackground(this, QColor(0x80, 0x00, 0x00));     // maroon
 
     Label1 = new QLabel(QStringLiteral("آيا مطمئن هستيد ؟"), this);
     Label1->setObjectName("Label1");
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(19);
-    f.setBold(true);
-    Label1->setFont(f);
+    Label1->setFont(fonts::screen(19, true));
     Label1->setStyleSheet(QStringLiteral("color: #FFFBF0;"));          // cream
     Label1->setAlignment(Qt::AlignCenter);
 
-    BitBtn1 = masterforms::button(this, "BitBtn1", QStringLiteral("بله"));
-    BitBtn2 = masterforms::button(this, "BitBtn2", QStringLiteral("خير"));
+    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("بله"));
+    BitBtn2 = forms::button(this, "BitBtn2", QStringLiteral("خير"));
     BitBtn1->setDefault(true);
 
     auto* v = new QVBoxLayout(this);
@@ -288,7 +273,7 @@ TFormConfirm::TFormConfirm(QWidget* parent) : TFormBase(parent)
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 void TFormConfirm::FormShow()

@@ -3,7 +3,7 @@
 #include "controls/DBControls.h"
 #include "controls/Prompts.h"
 #include "data/UnitDM.h"
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 #include "masterdata/MasterGrid.h"
 
 #include <QGridLayout>
@@ -80,7 +80,7 @@ TFormPayeh::TFormPayeh(QWidget* parent) : TFormBase(parent)
     DBEdit2->setLayoutDirection(Qt::LeftToRight);
     DBEdit2->setFixedWidth(60);
     g->addWidget(DBEdit2, 3, 1, Qt::AlignRight);
-    Button1 = masterforms::button(this, "Button1", QStringLiteral("ذخيره"));
+    Button1 = forms::button(this, "Button1", QStringLiteral("ذخيره"));
     g->addWidget(Button1, 3, 2, Qt::AlignLeft);
     g->setColumnStretch(2, 1);
 
@@ -95,9 +95,9 @@ TFormPayeh::TFormPayeh(QWidget* parent) : TFormBase(parent)
     setTabOrder(DBEdit4, DBEdit2);
     setTabOrder(DBEdit2, Button1);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connectGuarded(Button1, &QPushButton::clicked, this, &TFormPayeh::Button1Click);
     setFixedSize(sizeHint().expandedTo(QSize(520, 0)));
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 void TFormPayeh::rebind()
@@ -197,7 +197,7 @@ TFormPriceList::TFormPriceList(QWidget* parent) : TFormBase(parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 14, 0, 0);     // the narrow empty strip above the grid
     v->addWidget(DBGrid1, 1);
-    masterforms::centre(this);
+    forms::centre(this);
 }
 
 void TFormPriceList::bindData()

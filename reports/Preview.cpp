@@ -43,7 +43,7 @@ std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const Document& document,
             if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 path += QStringLiteral(".pdf");
             if (!saveAsPdf(document, path))
-                Prompts::current().message(QStringLiteral("Cannot write %1").arg(path));
+                Prompts::current().message(QStringLiteral("فايل %1 نوشته نشد").arg(path));
         });
         QAction* close = bar->addAction(dialog.style()->standardIcon(QStyle::SP_DialogCloseButton),
                                         QStringLiteral("Close"));
@@ -57,5 +57,24 @@ void showPreviewDialog(const Document& document)
     QPrinter printer(QPrinter::HighResolution);
     makePreviewDialog(document, printer)->exec();
 }
+
+namespace {
+
+class DialogPreviewer : public Previewer {
+public:
+    void preview(const Document& document) override { showPreviewDialog(document); }
+};
+
+Previewer* installed = nullptr;
+
+} // namespace
+
+Previewer& Previewer::current()
+{
+    static DialogPreviewer dialog;
+    return installed ? *installed : dialog;
+}
+
+void Previewer::install(Previewer* p) { installed = p; }
 
 } // namespace reports

@@ -5,12 +5,34 @@
 // Modal; returns when closed.
 #include "reports/Document.h"
 
+#include <QList>
+
 #include <memory>
 
 class QPrinter;
 class QPrintPreviewDialog;
 
 namespace reports {
+
+// Where the program's documents are shown: the preview window, or in tests a recorder.
+class Previewer {
+public:
+    virtual ~Previewer() = default;
+    // Shows the document; returns when the operator has closed it.
+    virtual void preview(const Document& document) = 0;
+
+    static Previewer& current();
+    // Installs p (not owned) as the current implementation; nullptr restores the window.
+    static void install(Previewer* p);
+};
+
+// Test implementation: keeps each document handed to the preview, in order.
+class ScriptedPreview : public Previewer, public QList<std::shared_ptr<Document>> {
+public:
+    ScriptedPreview() { install(this); }
+    ~ScriptedPreview() override { install(nullptr); }
+    void preview(const Document& document) override { append(std::make_shared<Document>(document)); }
+};
 
 void showPreviewDialog(const Document& document);
 

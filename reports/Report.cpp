@@ -1,7 +1,7 @@
 #include "reports/Report.h"
 
-#include "controls/Prompts.h"
 #include "reports/Fonts.h"
+#include "reports/Preview.h"
 #include "reports/TextFit.h"
 
 namespace reports {
@@ -214,7 +214,7 @@ Document Report::layout() const
 
 void Report::Preview() const
 {
-    Prompts::current().preview(layout());
+    Previewer::current().preview(layout());
 }
 
 } // namespace reports

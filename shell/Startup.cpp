@@ -1,6 +1,8 @@
 #include "shell/Startup.h"
 
 #include "controls/Prompts.h"
+#include "controls/ScreenFonts.h"
+#include "controls/Session.h"
 #include "data/Errors.h"
 #include "data/UnitDM.h"
 #include "dispatch/UnitSelectAcount.h"
@@ -62,10 +64,10 @@ void initApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     // The screens are designed in Windows faces. On screen a compact Persian face stands
     // first, so that captions fit their buttons; the printed documents' table follows.
-    for (const char* face : {"Tahoma", "Verdana"})
-        QFont::insertSubstitutions(QString::fromLatin1(face),
+    for (const QString& face : {fonts::screenFace(), fonts::codeFace()})
+        QFont::insertSubstitutions(face,
                                    QStringList{QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans Arabic")} +
-                                       reports::substituteFamilies(QStringLiteral("Tahoma")));
+                                       reports::substituteFamilies(fonts::screenFace()));
 }
 
 namespace {
@@ -109,6 +111,13 @@ bool createWindows(const QString& dbPath)
         progress->step();
 
         make(FormMain);
+        // A successful login shows the main window, which takes the keyboard at once so
+        // that its function keys work.
+        QObject::connect(&Session::instance(), &Session::loggedIn, FormMain, [] {
+            FormMain->show();
+            FormMain->raise();
+            FormMain->activateWindow();
+        });
         progress->step();
         new TDM(dbPath);
         made.push_back([] { delete DM; });

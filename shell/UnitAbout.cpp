@@ -1,5 +1,7 @@
 #include "shell/UnitAbout.h"
 
+#include "controls/ScreenFonts.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -21,10 +23,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
 
     auto line = [this](const QString& text, int px, bool bold) {
         auto* l = new QLabel(text, this);
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(px);
-        f.setBold(bold);
-        l->setFont(f);
+        l->setFont(fonts::screen(px, bold));
         l->setAlignment(Qt::AlignCenter);
         return l;
     };

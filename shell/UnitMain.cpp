@@ -3,10 +3,11 @@
 #include "controls/DBControls.h"
 #include "controls/DateEdit.h"
 #include "controls/Prompts.h"
+#include "controls/ScreenFonts.h"
+#include "controls/Session.h"
 #include "data/UnitDM.h"
 #include "platform/TarikhShamsi.h"
 #include "shell/UnitAbout.h"
-#include "users/Unit10.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,14 +25,6 @@
 TFormMain* FormMain = nullptr;
 
 namespace {
-
-QFont tahoma(int px, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 } // namespace
 
@@ -113,7 +106,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     Label2->setObjectName("Label2");
     Label2->setFixedHeight(45);
     Label2->setAlignment(Qt::AlignCenter);
-    QFont hf = tahoma(37, true);
+    QFont hf = fonts::screen(37, true);
     hf.setItalic(true);
     hf.setUnderline(true);
     Label2->setFont(hf);
@@ -196,11 +189,11 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")).scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Label1 = new QLabel(QStringLiteral("تاريخ روز:"), central);
     Label1->setObjectName("Label1");
-    Label1->setFont(tahoma(19, true));
+    Label1->setFont(fonts::screen(19, true));
     Label1->setStyleSheet(QStringLiteral("color: #800080;"));
     MaskEdit1 = new TDateEdit(central);
     MaskEdit1->setObjectName("MaskEdit1");
-    MaskEdit1->setFont(tahoma(19));
+    MaskEdit1->setFont(fonts::screen(19));
     MaskEdit1->setFrame(false);
     MaskEdit1->setFixedWidth(130);
     MaskEdit1->installEventFilter(this);
@@ -228,7 +221,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    connectGuarded(Timer1, &QTimer::timeout, this, &TFormMain::Timer1Timer);
     Timer1->start();
 }
 
@@ -237,7 +230,7 @@ QPushButton* TFormMain::commandButton(const QString& name, const QString& captio
     auto* b = new QPushButton(caption, centralWidget());
     b->setObjectName(name);
     b->setFixedSize(163, 25);
-    b->setFont(tahoma(13, true));
+    b->setFont(fonts::screen(13, true));
     b->setEnabled(command->isEnabled());
     b->setFocusPolicy(Qt::TabFocus);
     connect(b, &QPushButton::clicked, command, &QAction::trigger);
@@ -248,7 +241,7 @@ QPushButton* TFormMain::commandButton(const QString& name, const QString& captio
 void TFormMain::setCommand(QAction* item, std::function<void()> run)
 {
     disconnect(item, &QAction::triggered, nullptr, nullptr);
-    connect(item, &QAction::triggered, this, [run] { guarded(run); });
+    connectGuarded(item, &QAction::triggered, this, run);
     item->setEnabled(true);
 }
 
@@ -270,10 +263,10 @@ void TFormMain::bindData()
 void TFormMain::Timer1Timer()
 {
     StatusPanels[0]->setText(QStringLiteral("ساعت : ") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-    StatusPanels[1]->setText(QStringLiteral("تاريخ : ") + companion_ + QStringLiteral("    ") + workingDate_);
-    StatusPanels[2]->setText(QStringLiteral(" نام كاربر : ") + (FormEnter ? FormEnter->userName() : QString()));
+    StatusPanels[1]->setText(QStringLiteral("تاريخ : ") + companion_ + QStringLiteral("    ") + workingDate());
+    StatusPanels[2]->setText(QStringLiteral(" نام كاربر : ") + Session::instance().userName());
     if (DM)
-        DM->QueryMaxS->replaceLine3(QStringLiteral("where service_date='") + sqlText(workingDate_) + QStringLiteral("'"));
+        DM->QueryMaxS->replaceLine3(QStringLiteral("where service_date='") + sqlText(workingDate()) + QStringLiteral("'"));
 }
 
 void TFormMain::showEvent(QShowEvent* e)
@@ -291,9 +284,9 @@ void TFormMain::FormFirstShow()
     char16_t date[256] = {};
     char16_t companion[256] = {};
     date_shamsi(date, companion);
-    workingDate_ = QString::fromUtf16(date);
+    setWorkingDate(QString::fromUtf16(date));
     companion_ = QString::fromUtf16(companion);
-    MaskEdit1->setText(workingDate_);
+    MaskEdit1->setText(workingDate());
 }
 
 void TFormMain::FormActivate()
@@ -315,6 +308,10 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e)
         guarded([this] { MaskEdit1KeyUp(); });
     return QMainWindow::eventFilter(o, e);
 }
+
+QString TFormMain::workingDate() const { return Session::instance().workingDate(); }
+
+void TFormMain::setWorkingDate(const QString& date) { Session::instance().setWorkingDate(date); }
 
 void TFormMain::MaskEdit1KeyUp() { setWorkingDate(MaskEdit1->text()); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: heading with the agency's title, the two rows of command buttons,
 // the main menu with its function keys, the caller panel, the working date field and the
-// status bar with its clock. It owns the working date.
+// status bar with its clock. It sets the working date of the run (see controls/Session.h).
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -22,8 +22,8 @@ public:
     explicit TFormMain(QWidget* parent = nullptr);
 
     // The working date and the companion text shown before it in the status bar.
-    QString workingDate() const { return workingDate_; }
-    void setWorkingDate(const QString& date) { workingDate_ = date.left(255); }
+    QString workingDate() const;
+    void setWorkingDate(const QString& date);
     QString dateCompanion() const { return companion_; }
 
     // Binds the caller panel's grids once the data module exists.
@@ -78,7 +78,6 @@ private:
     void FormActivate();
     QPushButton* commandButton(const QString& name, const QString& caption, QAction* command);
 
-    QString workingDate_;
     QString companion_;
     bool shownOnce_ = false;
 };

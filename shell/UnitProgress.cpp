@@ -1,5 +1,7 @@
 #include "shell/UnitProgress.h"
 
+#include "controls/ScreenFonts.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -17,9 +19,7 @@ TFormProgress::TFormProgress(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     Label1 = new QLabel(QStringLiteral("درحال اجراي برنامه    ...     لطفاً كمي صبر كنيد "), this);
     Label1->setObjectName("Label1");
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(16);
-    Label1->setFont(f);
+    Label1->setFont(fonts::screen(16));
     Label1->setStyleSheet(QStringLiteral("color: #800000;"));      // maroon
 
     ProgressBar1 = new QProgressBar(this);

@@ -1,8 +1,9 @@
 #include "users/Unit10.h"
 
 #include "controls/Prompts.h"
+#include "controls/ScreenFonts.h"
+#include "controls/Session.h"
 #include "data/UnitDM.h"
-#include "shell/UnitMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,10 +47,7 @@ TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
 
     Label1 = new QLabel(QStringLiteral("لطفاً كد ورود به برنامه را وارد كنيد"), this);
     Label1->setObjectName("Label1");
-    QFont lf(QStringLiteral("Tahoma"));
-    lf.setPixelSize(16);
-    lf.setBold(true);
-    Label1->setFont(lf);
+    Label1->setFont(fonts::screen(16, true));
     Label1->setStyleSheet(QStringLiteral("color: #00FF00;"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label1->setGeometry(2 + 4, 2 + 2, 301 - 8, 22);
@@ -64,9 +62,7 @@ TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
     Edit1->setFrame(false);
     Edit1->setLayoutDirection(Qt::LeftToRight);
     Edit1->setEchoMode(QLineEdit::Password);
-    QFont ef(QStringLiteral("Verdana"));
-    ef.setPixelSize(21);
-    Edit1->setFont(ef);
+    Edit1->setFont(fonts::code(21));
     Edit1->setStyleSheet(QStringLiteral("QLineEdit { background: #FF0000; color: black; }"));
     auto* star = new StarStyle;
     star->setParent(Edit1);
@@ -77,6 +73,10 @@ TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
+
+const QString& TFormEnter::userName() const { return Session::instance().userName(); }
+
+void TFormEnter::setUserName(const QString& name) { Session::instance().setUserName(name); }
 
 bool TFormEnter::eventFilter(QObject* o, QEvent* e)
 {
@@ -104,14 +104,9 @@ void TFormEnter::Edit1Enter()
     for (users.first(); !users.eof(); users.next()) {
         if (users.asString("PassWord") == code) {
             found = true;
-            userName_ = users.asString("UserName");
             hide();
-            if (FormMain) {
-                FormMain->show();
-                // The main window takes the keyboard at once, so its function keys work.
-                FormMain->raise();
-                FormMain->activateWindow();
-            }
+            // The shell answers by showing the main window.
+            Session::instance().logIn(users.asString("UserName"));
             break;
         }
     }

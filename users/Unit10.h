@@ -11,9 +11,9 @@ class TFormEnter : public TFormBase {
 public:
     explicit TFormEnter(QWidget* parent = nullptr);
 
-    // The logged-in user's name; empty until a login succeeds.
-    const QString& userName() const { return userName_; }
-    void setUserName(const QString& name) { userName_ = name; }
+    // The logged-in user's name (kept by the session); empty until a login succeeds.
+    const QString& userName() const;
+    void setUserName(const QString& name);
 
     // A login attempt with the entry field's text.
     void Edit1Enter();
@@ -25,9 +25,6 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-
-private:
-    QString userName_;
 };
 
 extern TFormEnter* FormEnter;

@@ -160,8 +160,8 @@ TEST_F(DispatchEndToEnd, OneServiceFromDriversToReceipt)
     EXPECT_EQ(DM->QueryDriverM->asString("driver_name"), QStringLiteral("علي رضايي"));
 
     // The receipt handed to the preview carries every filled label.
-    ASSERT_EQ(prompts.previews.size(), 1);
-    const reports::Page& page = prompts.previews[0]->pages.value(0);
+    ASSERT_EQ(previews.size(), 1);
+    const reports::Page& page = previews[0]->pages.value(0);
     auto text = [&](const char* box) {
         const reports::PlacedBox* b = page.box(QString::fromLatin1(box));
         return b ? b->text : QStringLiteral("<missing>");

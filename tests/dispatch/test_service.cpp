@@ -295,7 +295,7 @@ TEST_F(ServiceTest, PrintQuestionAnsweredNoPrintsNothingAndResetsAllTheSame)
     prompts.answers = {false};
     QTest::mouseClick(FormService->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(prompts.questions, QStringList{kPrintQuestion});
-    EXPECT_TRUE(prompts.previews.isEmpty());
+    EXPECT_TRUE(previews.isEmpty());
     EXPECT_EQ(lastRow("service_id || '|' || service_action"), QStringLiteral("8|بابت انجام سرويس بشماره 8"));
     EXPECT_EQ(FormService->EditServiceId->text(), "9");
     EXPECT_TRUE(FormService->EditDriverId->text().isEmpty());
@@ -352,7 +352,7 @@ TEST_F(ServiceTest, InputThatIsNotAWholeNumberStoresNothingThenOrLater)
         QTest::mouseClick(FormService->BitBtn1, Qt::LeftButton);
         EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("'%1' is not a valid integer value").arg(c.text)});
         EXPECT_TRUE(prompts.questions.isEmpty());
-        EXPECT_TRUE(prompts.previews.isEmpty());
+        EXPECT_TRUE(previews.isEmpty());
         EXPECT_EQ(serviceRows(), rows);
         EXPECT_EQ(turns(), turnsBefore);
         EXPECT_EQ(DM->ADOTableService->state(), DataSet::State::Browse);

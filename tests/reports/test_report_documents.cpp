@@ -4,9 +4,9 @@
 #include "SampleAgency.h"
 #include "TestDb.h"
 
-#include "controls/Prompts.h"
+#include "reports/Preview.h"
 #include "reports/Fonts.h"
-#include "reports/RenderCommand.h"
+#include "tools/dbtool/RenderCommand.h"
 #include "reports/UnitReportPay.h"
 #include "reports/UnitReportService.h"
 
@@ -288,18 +288,18 @@ TEST(ReportReceipts, ALongDriverNameOnThePaymentReceiptWrapsAndIsCutAtTheBoxHeig
 
 TEST(ReportReceipts, PreviewHandsTheReportLaidOutFromItsCurrentCaptions)
 {
-    ScriptedPrompts prompts;
+    reports::ScriptedPreview previews;
     TQRPay pay;
     pay.Title->setCaption(QStringLiteral("آژانس ستاره"));
     pay.QRLabel9->setCaption("12");
     pay.Preview();
     pay.QRLabel9->setCaption("13");
     pay.Preview();
-    ASSERT_EQ(prompts.previews.size(), 2);
-    EXPECT_EQ(prompts.previews[0]->pages[0].box("QRLabel9")->text, "12");
-    EXPECT_EQ(prompts.previews[1]->pages[0].box("QRLabel9")->text, "13");
-    EXPECT_EQ(prompts.previews[1]->pages[0].box("Title")->text, QStringLiteral("آژانس ستاره"));
-    EXPECT_EQ(prompts.previews[1]->pages[0].box("QRLabel8")->text, QStringLiteral("رســـيـــد دريـــافـــت وجــــه"));
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_EQ(previews[0]->pages[0].box("QRLabel9")->text, "12");
+    EXPECT_EQ(previews[1]->pages[0].box("QRLabel9")->text, "13");
+    EXPECT_EQ(previews[1]->pages[0].box("Title")->text, QStringLiteral("آژانس ستاره"));
+    EXPECT_EQ(previews[1]->pages[0].box("QRLabel8")->text, QStringLiteral("رســـيـــد دريـــافـــت وجــــه"));
 }
 
 // ------------------------------------------------------------------ render command

@@ -4,7 +4,7 @@
 #include "SampleAgency.h"
 #include "TestDb.h"
 
-#include "reports/RenderCommand.h"
+#include "tools/dbtool/RenderCommand.h"
 
 #include <QFile>
 #include <QRegularExpression>

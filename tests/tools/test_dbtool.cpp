@@ -1,7 +1,7 @@
 // The database tool's files: the empty one for a new agency, the demonstration file and
 // the generated benchmark file, checked through the data module and plain SQL.
 #include "data/Database.h"
-#include "data/DemoData.h"
+#include "tools/dbtool/DemoData.h"
 #include "data/Errors.h"
 #include "data/Money.h"
 #include "data/UnitDM.h"

@@ -1,8 +1,8 @@
 // dbtool: creates the agency's database file (DB.MDB), empty or with demonstration data,
 // and the large file the benchmarks run on.
-#include "data/DemoData.h"
+#include "tools/dbtool/DemoData.h"
 #include "data/Errors.h"
-#include "reports/RenderCommand.h"
+#include "tools/dbtool/RenderCommand.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "masterdata/MasterForms.h"
+#include "controls/Forms.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace masterforms {
+namespace forms {
 
 QColor moneyGreen() { return QColor(0xC0, 0xDC, 0xC0); }
 
@@ -57,4 +57,4 @@ void bringUp(QWidget* w)
     w->activateWindow();
 }
 
-} // namespace masterforms
+} // namespace forms

@@ -1,9 +1,11 @@
 #pragma once
 // The whole program started on a fresh database: every window created as at start-up,
-// with scripted prompts so that messages are recorded instead of shown.
+// with scripted prompts so that messages are recorded instead of shown, and documents
+// handed to the preview are kept instead of shown.
 #include "TestDb.h"
 
 #include "controls/Prompts.h"
+#include "reports/Preview.h"
 #include "shell/Startup.h"
 
 class AppTest : public ::testing::Test {
@@ -20,4 +22,5 @@ protected:
 
     TestDb db;
     ScriptedPrompts prompts;
+    reports::ScriptedPreview previews;
 };

@@ -1,4 +1,4 @@
-#include "data/DemoData.h"
+#include "tools/dbtool/DemoData.h"
 
 #include "data/Database.h"
 #include "data/Errors.h"

@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-namespace masterforms {
+namespace forms {
 
 QColor moneyGreen();
 // Fills the window's background with one colour.
@@ -26,4 +26,4 @@ void centre(QWidget* w);
 // Shows a modeless window, or brings it to the front when it is already shown.
 void bringUp(QWidget* w);
 
-} // namespace masterforms
+} // namespace forms

@@ -1,5 +1,6 @@
-#include "reports/RenderCommand.h"
+#include "tools/dbtool/RenderCommand.h"
 
+#include "data/Balances.h"
 #include "data/Errors.h"
 #include "data/Money.h"
 #include "data/UnitDM.h"
@@ -20,18 +21,6 @@ namespace {
 const char* const kUsage =
     "usage: render <db-file> <service|list|pay|statement> <out.pdf> "
     "[--id N | --number N | --driver C]\n";
-
-// The balance phrase the statement window shows under a statement: each sum rounded to
-// a whole rial, half to even, an empty sum counting as 0.
-QString balancePhrase(const Money& debit, const Money& credit)
-{
-    const qint64 diff = debit.roundToRial() - credit.roundToRial();
-    if (diff == 0)
-        return QStringLiteral("مانده حساب صفر است");
-    if (diff > 0)
-        return QStringLiteral("مانده حساب  ") + QString::number(diff) + QStringLiteral("  ريال بدهكار است");
-    return QStringLiteral("مانده حساب  ") + QString::number(-diff) + QStringLiteral("  ريال بستانكار است");
-}
 
 // The agency row: the program always works on the first row of payeh.
 void agencyRow(QString* title, QString* address, QString* phones)
@@ -115,7 +104,7 @@ Document statement(const QString& code)
     TQR_DH r;
     r.QRLabel10->setCaption(sums.asString(QStringLiteral("Expr1000")));
     r.QRLabel6->setCaption(sums.asString(QStringLiteral("Expr1001")));
-    r.QRLabel11->setCaption(balancePhrase(sums.asMoney(QStringLiteral("Expr1000")),
+    r.QRLabel11->setCaption(balances::balancePhrase(sums.asMoney(QStringLiteral("Expr1000")),
                                           sums.asMoney(QStringLiteral("Expr1001"))));
     return r.layout();
 }

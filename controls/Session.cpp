@@ -1,0 +1,13 @@
+#include "controls/Session.h"
+
+Session& Session::instance()
+{
+    static Session session;
+    return session;
+}
+
+void Session::logIn(const QString& name)
+{
+    userName_ = name;
+    emit loggedIn();
+}
