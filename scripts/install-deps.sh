@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the program, its tests and its tools need.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format git
   qt6-base-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3
   libgtest-dev googletest

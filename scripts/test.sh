@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
+# Installs what is needed, builds, and runs every test: first the ordinary build, then a
+# build with the address and undefined-behaviour sanitizers, whose tests and benchmarks
+# (on small files) must run clean too. SANITIZE=0 skips the second build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
-bash "$here/scripts/build.sh"
-cd "${BUILD_DIR:-$here/build}"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j2
+bash "$here/scripts/check-format.sh"
+
+build=${BUILD_DIR:-$here/build}
+BUILD_DIR=$build bash "$here/scripts/build.sh"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j2)
+
+if [ "${SANITIZE:-1}" != 0 ]; then
+  asan=${ASAN_BUILD_DIR:-$here/build-asan}
+  BUILD_DIR=$asan BUILD_TYPE=Debug \
+    CMAKE_EXTRA="-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+    bash "$here/scripts/build.sh"
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  (cd "$asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j2)
+  bash "$here/scripts/bench-smoke.sh" "$asan"
+fi

@@ -19,6 +19,7 @@
 #include "dispatch/UnitSelectAcount.h"
 #include "dispatch/UnitSelectDriver.h"
 #include "dispatch/UnitService.h"
+#include "reports/Preview.h"
 #include "shell/Startup.h"
 #include "shell/UnitMain.h"
 
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each figure reaches the terminal or the file as soon as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     DeskApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
@@ -91,8 +94,11 @@ int main(int argc, char** argv)
     }
 
     startup::initApplication();
+    // Nobody sits at this desk: every question is answered No (the print question among
+    // them), a window shown modally is closed at once, and nothing is previewed.
     ScriptedPrompts prompts;
-    prompts.defaultAnswer = false;            // the print question answered No
+    prompts.defaultAnswer = false;
+    reports::ScriptedPreview previews;
     QElapsedTimer started;
     started.start();
     if (!startup::createWindows(copy)) {
@@ -105,9 +111,11 @@ int main(int argc, char** argv)
                 scalar("select count(*) from acount"));
 
     // The busiest day of the file is the working day, so numbers run on from its last.
-    Stmt day = DM->db().prepare(QStringLiteral("select max(service_date) from service"));
-    day.step();
-    FormMain->setWorkingDate(day.text(0));
+    {
+        Stmt day = DM->db().prepare(QStringLiteral("select max(service_date) from service"));
+        day.step();
+        FormMain->setWorkingDate(day.text(0));
+    }
     FormMain->Timer1Timer();
 
     TFormService& w = *FormService;

@@ -14,6 +14,8 @@
 
 int main(int argc, char** argv)
 {
+    // Each figure reaches the terminal or the file as soon as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -303,6 +303,8 @@ int run(const QString& path)
 
 int main(int argc, char** argv)
 {
+    // Each figure reaches the terminal or the file as soon as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString path;
