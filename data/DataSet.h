@@ -8,7 +8,9 @@
 // this program is about to change or delete is first copied into every open snapshot
 // that holds it and has not read it yet, so a snapshot never shows a change made after
 // it was opened.
-#include "data/Money.h"
+#include "data/FieldValues.h"
+#include "data/RowWatcher.h"
+#include "data/Snapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -16,32 +18,11 @@
 #include <QVariant>
 #include <QVector>
 
-#include <memory>
-#include <optional>
-#include <unordered_map>
 #include <vector>
 
 class Database;
-class Stmt;
 
-enum class FieldType { Integer, AutoInc, Text, Money, Bool, Real };
-
-struct FieldDef {
-    QString name;
-    FieldType type = FieldType::Text;
-    int size = 0;                // text width in characters; 0 for other types
-    QString displayLabel;        // grid heading; the name when empty
-    bool readOnly = false;
-    int column = -1;             // where the value stands in the statement's result
-
-    QString label() const { return displayLabel.isEmpty() ? name : displayLabel; }
-};
-
-// A row's values: null QVariant for an empty value; Integer/AutoInc as qint64,
-// Money as qint64 units, Text as QString, Bool as bool, Real as double.
-using RowValues = QVector<QVariant>;
-
-class DataSet : public QObject {
+class DataSet : public QObject, private RowWatcher {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -53,7 +34,7 @@ public:
     Database& database() const { return db_; }
 
     // --- opening ---
-    void open();                 // no effect when already open
+    void open(); // no effect when already open
     void close();
     bool active() const { return state_ != State::Inactive; }
     void setActive(bool on) { on ? open() : close(); }
@@ -72,7 +53,7 @@ public:
 
     // --- navigation ---
     int recordCount() const;
-    int recNo() const { return cur_; }   // 0-based; -1 when empty
+    int recNo() const { return cur_; } // 0-based; -1 when empty
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool isEmpty() const { return recordCount() == 0; }
@@ -86,9 +67,9 @@ public:
     QVariant value(const QString& field) const;
     QVariant value(int field) const;
     bool isNull(const QString& field) const;
-    QString asString(const QString& field) const;     // text as shown: money "12500", "300.75"
-    qint32 asInteger(const QString& field) const;     // empty counts as 0
-    Money asMoney(const QString& field) const;        // empty counts as 0
+    QString asString(const QString& field) const; // text as shown: money "12500", "300.75"
+    qint32 asInteger(const QString& field) const; // empty counts as 0
+    Money asMoney(const QString& field) const;    // empty counts as 0
     bool asBool(const QString& field) const;
 
     // --- any row's values, without moving the current row (for grids) ---
@@ -96,25 +77,23 @@ public:
     QString textAt(int row, int field) const;
 
     // Text of a value of the given field type as grids, labels and reports show it.
-    static QString displayText(const QVariant& v, FieldType type);
+    static QString displayText(const QVariant& v, FieldType type) { return fieldvalues::displayText(v, type); }
 
 signals:
-    void opened();           // a new snapshot: row count and fields may have changed
+    void opened(); // a new snapshot: row count and fields may have changed
     void closedSet();
-    void scrolled();         // the current row moved
-    void rowChanged(int row);// one row's values changed (a store through this data set)
+    void scrolled();          // the current row moved
+    void rowChanged(int row); // one row's values changed (a store through this data set)
     void stateChanged();
 
 protected:
-    friend class Database;
-
     // What a subclass supplies to open a snapshot.
     struct Plan {
         // Keyed mode: the ordered rowids of one table and the columns to read per row.
         bool keyed = false;
         QString table;
-        QString keySql;              // selects the rowids in result order
-        QVector<FieldDef> fields;    // the columns read per row by rowid, in field order
+        QString keySql;           // selects the rowids in result order
+        QVector<FieldDef> fields; // the columns read per row by rowid, in field order
         // Whole mode: the statement whose rows are read at once, and the text whose select
         // list types the result columns (the stored text when a summary answers for it).
         QString wholeSql;
@@ -127,7 +106,7 @@ protected:
 
     void setStateInternal(State s);
     const RowValues& rowAt(int row) const;
-    void setCurrentRowValues(const RowValues& values);   // after a store
+    void setCurrentRowValues(const RowValues& values); // after a store
     void insertRowKey(int at, qint64 rowid, const RowValues& values);
     void removeRowAt(int row);
     qint64 rowidAt(int row) const;
@@ -136,16 +115,22 @@ protected:
     void setCurrent(int row);
     // The row with this rowid as the file holds it now, in this data set's fields.
     RowValues readRowById(qint64 rowid) const;
-    RowValues buffer_;                            // the pending row in Edit and Insert
-    // Copies the row with this rowid into the snapshot if the snapshot holds it and has
-    // not read it yet. Called before this program changes or deletes the row.
-    void preserveRow(const QString& table, qint64 rowid);
+    // Before this data set changes or deletes the row with this rowid of its table: every
+    // other open data set that holds the row keeps it as it was.
+    void announceRowChange(qint64 rowid);
+    // This data set stored rows in the running transaction: when it is undone, the data
+    // set takes a fresh snapshot. No effect outside a transaction.
+    void joinTransaction();
+    RowValues buffer_; // the pending row in Edit and Insert
 
     QVector<FieldDef> fields_;
 
 private:
-    void fetchPage(int row) const;
-    RowValues readRow(Stmt& st, qint64 rowid) const;
+    // Called by the connection before it changes or deletes a row: the row is copied
+    // into the snapshot if the snapshot holds it and has not read it yet.
+    void rowAboutToChange(const QString& table, qint64 rowid) override;
+    // A transaction this data set stored rows in was undone: a fresh snapshot.
+    void transactionRolledBack() override;
     void clearSnapshot();
 
     Database& db_;
@@ -154,10 +139,8 @@ private:
 
     bool keyed_ = false;
     QString table_;
-    QString rowSql_;                              // reads one row's columns by rowid
-    std::vector<qint64> rowids_;
-    mutable std::vector<std::unique_ptr<RowValues>> cache_;   // keyed mode: read rows
-    std::vector<RowValues> whole_;                // whole mode: every row
+    KeyedSnapshot keyedRows_;      // keyed mode: the rowids, rows read on demand
+    std::vector<RowValues> whole_; // whole mode: every row
     int cur_ = -1;
     bool eof_ = true;
     bool bof_ = true;

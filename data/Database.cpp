@@ -1,6 +1,5 @@
 #include "data/Database.h"
 
-#include "data/DataSet.h"
 #include "data/Errors.h"
 #include "data/Schema.h"
 
@@ -168,8 +167,8 @@ Stmt Database::prepare(const QString& sql)
         return Stmt(it->second->stmt, it->second.get());
     }
     sqlite3_stmt* s = nullptr;
-    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)),
-                                        SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
+                                        &s, nullptr);
     if (rc != SQLITE_OK || !s) {
         const QString msg = rc == SQLITE_OK ? QStringLiteral("the statement is empty") : lastError();
         sqlite3_finalize(s);
@@ -229,7 +228,8 @@ QString Database::translateError(const QString& m) const
         return QStringLiteral("The text for field '%1' is too long: at most %2 characters fit. Nothing was stored.")
             .arg(w.captured(1), w.captured(2));
     if (auto w = whole.match(m); w.hasMatch())
-        return QStringLiteral("The value for field '%1' is not a whole number in the allowed range. Nothing was stored.")
+        return QStringLiteral(
+                   "The value for field '%1' is not a whole number in the allowed range. Nothing was stored.")
             .arg(w.captured(1));
     if (m.contains(QLatin1String("database is locked")))
         return QStringLiteral("The database file is busy in another copy of the program; try again. (%1)").arg(m);
@@ -240,7 +240,7 @@ Database::Transaction::Transaction(Database& db) : db_(db), outer_(db.txDepth_ =
 {
     if (outer_) {
         db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        db_.touched_.clear();
+        db_.joined_.clear();
     }
     ++db_.txDepth_;
 }
@@ -253,7 +253,7 @@ void Database::Transaction::commit()
     --db_.txDepth_;
     if (outer_) {
         db_.exec(QStringLiteral("COMMIT"));
-        db_.touched_.clear();
+        db_.joined_.clear();
     }
 }
 
@@ -268,17 +268,17 @@ Database::Transaction::~Transaction()
     }
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     // Table objects that stored rows in the undone step show what the file now holds.
-    auto touched = std::move(db_.touched_);
-    db_.touched_.clear();
-    for (DataSet* ds : touched)
-        if (std::find(db_.sets_.begin(), db_.sets_.end(), ds) != db_.sets_.end())
-            ds->refresh();
+    auto joined = std::move(db_.joined_);
+    db_.joined_.clear();
+    for (RowWatcher* w : joined)
+        if (std::find(db_.watchers_.begin(), db_.watchers_.end(), w) != db_.watchers_.end())
+            w->transactionRolledBack();
 }
 
-void Database::touchedInTransaction(DataSet* ds)
+void Database::joinTransaction(RowWatcher* w)
 {
-    if (std::find(touched_.begin(), touched_.end(), ds) == touched_.end())
-        touched_.push_back(ds);
+    if (std::find(joined_.begin(), joined_.end(), w) == joined_.end())
+        joined_.push_back(w);
 }
 
 bool Database::backupTo(const QString& target, QString* error) const
@@ -324,21 +324,21 @@ bool Database::backupTo(const QString& target, QString* error) const
     return true;
 }
 
-void Database::attach(DataSet* ds)
+void Database::watch(RowWatcher* w)
 {
-    if (std::find(sets_.begin(), sets_.end(), ds) == sets_.end())
-        sets_.push_back(ds);
+    if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end())
+        watchers_.push_back(w);
 }
 
-void Database::detach(DataSet* ds)
+void Database::unwatch(RowWatcher* w)
 {
-    sets_.erase(std::remove(sets_.begin(), sets_.end(), ds), sets_.end());
-    touched_.erase(std::remove(touched_.begin(), touched_.end(), ds), touched_.end());
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), w), watchers_.end());
+    joined_.erase(std::remove(joined_.begin(), joined_.end(), w), joined_.end());
 }
 
-void Database::preserveRow(const QString& table, qint64 rowid, DataSet* except)
+void Database::rowAboutToChange(const QString& table, qint64 rowid, const RowWatcher* except)
 {
-    for (DataSet* ds : sets_)
-        if (ds != except)
-            ds->preserveRow(table, rowid);
+    for (RowWatcher* w : watchers_)
+        if (w != except)
+            w->rowAboutToChange(table, rowid);
 }

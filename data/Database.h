@@ -1,5 +1,7 @@
 #pragma once
 // The connection to the agency's database file (an SQLite file named DB.MDB).
+#include "data/RowWatcher.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -11,7 +13,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-class DataSet;
 
 // A prepared statement borrowed from the connection's cache (reset and given back when
 // it goes away), or one of its own when the cached one is in use at the time.
@@ -23,14 +24,18 @@ struct CachedStmt {
 class Stmt {
 public:
     Stmt(sqlite3_stmt* own, CachedStmt* cached) : s_(own), cached_(cached) {}
-    Stmt(Stmt&& o) noexcept : s_(o.s_), cached_(o.cached_) { o.s_ = nullptr; o.cached_ = nullptr; }
+    Stmt(Stmt&& o) noexcept : s_(o.s_), cached_(o.cached_)
+    {
+        o.s_ = nullptr;
+        o.cached_ = nullptr;
+    }
     Stmt& operator=(Stmt&&) = delete;
     ~Stmt();
 
     sqlite3_stmt* get() const { return s_; }
-    void bind(int i, const QVariant& v);    // 1-based; null QVariant binds NULL
+    void bind(int i, const QVariant& v); // 1-based; null QVariant binds NULL
     void bindInt(int i, qint64 v);
-    bool step();                             // true for a row, false when done; throws on error
+    bool step(); // true for a row, false when done; throws on error
     qint64 int64(int col) const;
     QString text(int col) const;
     bool isNull(int col) const;
@@ -38,7 +43,7 @@ public:
 
 private:
     sqlite3_stmt* s_;
-    CachedStmt* cached_;     // null: the statement is this object's own
+    CachedStmt* cached_; // null: the statement is this object's own
 };
 
 class Database {
@@ -73,7 +78,7 @@ public:
     class Transaction {
     public:
         explicit Transaction(Database& db);
-        ~Transaction();               // rolls back unless committed
+        ~Transaction(); // rolls back unless committed
         void commit();
     private:
         Database& db_;
@@ -81,17 +86,19 @@ public:
         bool done_ = false;
     };
     bool inTransaction() const { return txDepth_ > 0; }
-    // A table object that stored rows inside the running transaction; reread on rollback.
-    void touchedInTransaction(DataSet* ds);
+    // A reader that stored rows inside the running transaction: told when it is undone.
+    void joinTransaction(RowWatcher* w);
 
     // Online copy of the open database to another file, replacing that file.
     // Returns false (with the reason in *error) when the copy failed.
     bool backupTo(const QString& target, QString* error) const;
 
-    // Open data sets, so that a row about to change can be kept in their snapshots.
-    void attach(DataSet* ds);
-    void detach(DataSet* ds);
-    void preserveRow(const QString& table, qint64 rowid, DataSet* except);
+    // The readers of this connection (the open data sets), told before a row changes so
+    // that they can keep it as it was in their snapshots.
+    void watch(RowWatcher* w);
+    void unwatch(RowWatcher* w);
+    // Tells every reader but `except` that a row of `table` is about to change.
+    void rowAboutToChange(const QString& table, qint64 rowid, const RowWatcher* except = nullptr);
 
 private:
     Database(sqlite3* db, QString path);
@@ -101,7 +108,7 @@ private:
     QString path_;
     std::unordered_map<QString, std::unique_ptr<CachedStmt>> cache_;
     QHash<QString, bool> tables_;
-    std::vector<DataSet*> sets_;
+    std::vector<RowWatcher*> watchers_;
     int txDepth_ = 0;
-    std::vector<DataSet*> touched_;
+    std::vector<RowWatcher*> joined_;
 };

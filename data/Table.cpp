@@ -173,15 +173,15 @@ void Table::post()
                 QStringList marks;
                 for (int i = 0; i < cols.size(); ++i)
                     marks << QStringLiteral("?");
-                sql = QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(tableName_, cols.join(','), marks.join(','));
+                sql = QStringLiteral("insert into \"%1\" (%2) values (%3)")
+                          .arg(tableName_, cols.join(','), marks.join(','));
             }
             Stmt st = db.prepare(sql);
             for (int i = 0; i < vals.size(); ++i)
                 st.bind(i + 1, vals[i]);
             st.step();
             const qint64 rowid = sqlite3_last_insert_rowid(db.handle());
-            if (db.inTransaction())
-                db.touchedInTransaction(this);
+            joinTransaction();
             buffer_.clear();
             changed_.clear();
             setStateInternal(State::Browse);
@@ -190,7 +190,7 @@ void Table::post()
         }
         const qint64 rowid = rowidAt(recNo());
         if (!cols.isEmpty() && rowid >= 0) {
-            db.preserveRow(tableName_, rowid, this);
+            announceRowChange(rowid);
             QStringList sets;
             for (const QString& c : cols)
                 sets << c + QStringLiteral("=?");
@@ -199,8 +199,7 @@ void Table::post()
                 st.bind(i + 1, vals[i]);
             st.bindInt(vals.size() + 1, rowid);
             st.step();
-            if (db.inTransaction())
-                db.touchedInTransaction(this);
+            joinTransaction();
         }
     } catch (const AppError& e) {
         // The change stays pending, so the operator's values are not lost.
@@ -225,7 +224,7 @@ void Table::remove()
     cancel();
     Database& db = database();
     const qint64 rowid = rowidAt(recNo());
-    db.preserveRow(tableName_, rowid, this);
+    announceRowChange(rowid);
     Stmt st = db.prepare(QStringLiteral("delete from \"%1\" where rowid=?").arg(tableName_));
     st.bindInt(1, rowid);
     try {
@@ -233,8 +232,7 @@ void Table::remove()
     } catch (const AppError& e) {
         throw AppError(db.translateError(e.message()));
     }
-    if (db.inTransaction())
-        db.touchedInTransaction(this);
+    joinTransaction();
     removeRowAt(recNo());
 }
 
@@ -249,8 +247,8 @@ bool Table::locate(const QStringList& fieldNames, const QVariantList& values)
         const int i = requireField(f);
         conds << QStringLiteral("\"%1\" = ? collate nocase").arg(fields_[i].name);
     }
-    Stmt st = database().prepare(QStringLiteral("select rowid from \"%1\" where %2").arg(tableName_, conds.join(" and ")) +
-                                 orderBy());
+    Stmt st = database().prepare(
+        QStringLiteral("select rowid from \"%1\" where %2").arg(tableName_, conds.join(" and ")) + orderBy());
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values[i]);
     // The first match in this object's order that the snapshot holds.

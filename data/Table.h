@@ -15,11 +15,11 @@ public:
 
     const QString& tableName() const { return tableName_; }
 
-    void edit();          // begins changing the current row (an empty table begins a new row)
-    void append();        // begins a new row at the end
-    void post();          // stores the pending change; on refusal the change stays pending
-    void cancel();        // drops the pending change
-    void remove();        // deletes the current row
+    void edit();   // begins changing the current row (an empty table begins a new row)
+    void append(); // begins a new row at the end
+    void post();   // stores the pending change; on refusal the change stays pending
+    void cancel(); // drops the pending change
+    void remove(); // deletes the current row
 
     // Setting a value of the pending row. The data set must be in Edit or Insert.
     void setValue(const QString& field, const QVariant& value);

@@ -1,0 +1,145 @@
+#include "data/WholeResult.h"
+
+#include "data/Database.h"
+#include "data/Schema.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace {
+
+bool isIdentifier(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+// The first non-empty text of a column reads as a whole number ("-12", "300").
+bool isWholeNumberText(const std::vector<RowValues>& rows, int col)
+{
+    static const QRegularExpression whole(QStringLiteral("^-?\\d+$"));
+    for (const RowValues& r : rows)
+        if (!r[col].isNull())
+            return whole.match(r[col].toString()).hasMatch();
+    return false;
+}
+
+// The select list of a statement, split at its top-level commas; empty when the text
+// is not a plain select.
+QStringList selectItems(const QString& sql)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(distinct\\s+)?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto m = head.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QStringList items;
+    int depth = 0;
+    bool quote = false;
+    QString cur;
+    for (int i = m.capturedEnd(); i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == '\'')
+            quote = !quote;
+        if (!quote) {
+            if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            else if (depth == 0 && c == ',') {
+                items << cur.trimmed();
+                cur.clear();
+                continue;
+            } else if (depth == 0 && c.isSpace()) {
+                static const QRegularExpression from(QStringLiteral("^\\s+from\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+                if (from.match(QStringView(sql).mid(i)).hasMatch())
+                    break;
+            }
+        }
+        cur += c;
+    }
+    items << cur.trimmed();
+    return items;
+}
+
+FieldType guessExpressionType(const QString& expr, int sqliteType)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    const QString lower = expr.toLower();
+    if (lower.contains(QLatin1String("count(")))
+        return FieldType::Integer;
+    for (auto it = word.globalMatch(expr); it.hasNext();)
+        if (isMoneyColumnName(it.next().captured()))
+            return FieldType::Money;
+    if (sqliteType == SQLITE_TEXT)
+        return FieldType::Text;
+    if (sqliteType == SQLITE_FLOAT)
+        return FieldType::Real;
+    return FieldType::Integer;
+}
+
+} // namespace
+
+WholeResult readWholeResult(Database& db, const QString& sql, const QString& namingSql)
+{
+    WholeResult out;
+    Stmt st = db.prepare(sql);
+    sqlite3_stmt* s = st.get();
+    const int n = sqlite3_column_count(s);
+    // One pass over the result: each value kept as the engine gives it, the kind of each
+    // column's first non-empty value noted for naming and typing below.
+    std::vector<int> firstType(std::size_t(n), SQLITE_NULL);
+    while (st.step()) {
+        RowValues r(n);
+        for (int i = 0; i < n; ++i) {
+            const int t = sqlite3_column_type(s, i);
+            if (firstType[std::size_t(i)] == SQLITE_NULL)
+                firstType[std::size_t(i)] = t;
+            r[i] = fieldvalues::readNative(s, i, t);
+        }
+        out.raw.push_back(std::move(r));
+    }
+    // Name and type each result column as the dialect does.
+    const QStringList items = selectItems(namingSql.isEmpty() ? sql : namingSql);
+    for (int i = 0; i < n; ++i) {
+        FieldDef f;
+        f.column = i;
+        const QString colName = QString::fromUtf8(sqlite3_column_name(s, i));
+        const char* origin = sqlite3_column_origin_name(s, i);
+        const char* table = sqlite3_column_table_name(s, i);
+        f.name = (origin || isIdentifier(colName)) ? colName : QStringLiteral("Expr%1").arg(1000 + i);
+        std::optional<FieldType> t;
+        if (origin && table)
+            t = schemaColumnType(QString::fromUtf8(table), QString::fromUtf8(origin));
+        if (!t) {
+            int sqliteType = firstType[std::size_t(i)];
+            if (sqliteType == SQLITE_TEXT && isWholeNumberText(out.raw, i))
+                sqliteType = SQLITE_INTEGER;
+            const char* decl = sqlite3_column_decltype(s, i);
+            if (decl && QByteArray(decl).toUpper().contains("TEXT"))
+                sqliteType = SQLITE_TEXT;
+            t = guessExpressionType(i < items.size() ? items[i] : colName, sqliteType);
+        }
+        f.type = *t;
+        f.readOnly = true;
+        out.columns << f;
+    }
+    return out;
+}
+
+std::vector<RowValues> WholeResult::typedRows(const QVector<FieldDef>& fields) const
+{
+    std::vector<RowValues> rows;
+    rows.reserve(raw.size());
+    for (const RowValues& row : raw) {
+        RowValues r(fields.size());
+        for (int k = 0; k < fields.size(); ++k)
+            r[k] = fieldvalues::convertNative(row[fields[k].column], fields[k].type);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
