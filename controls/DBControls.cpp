@@ -8,156 +8,17 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
-// ---------------------------------------------------------------- model
+// ---------------------------------------------------------------- data-bound grid
 
-DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void DataSetModel::setDataSet(DataSet* ds)
-{
-    if (ds_)
-        disconnect(ds_, nullptr, this, nullptr);
-    ds_ = ds;
-    if (ds_) {
-        connect(ds_, &DataSet::opened, this, &DataSetModel::reset);
-        connect(ds_, &DataSet::closedSet, this, &DataSetModel::reset);
-        connect(ds_, &DataSet::rowChanged, this, [this](int row) {
-            if (row >= 0 && row < rowCount())
-                emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-        });
-        connect(ds_, &DataSet::stateChanged, this, [this] {
-            // A row begun by append shows as one more row while it is pending.
-            const bool pending = ds_ && ds_->state() == DataSet::State::Insert;
-            if (pending == pending_)
-                return;
-            const int at = ds_ ? ds_->recordCount() : 0;
-            if (pending) {
-                beginInsertRows({}, at, at);
-                pending_ = true;
-                endInsertRows();
-            } else {
-                beginRemoveRows({}, at, at);
-                pending_ = false;
-                endRemoveRows();
-            }
-        });
-    }
-    reset();
-}
-
-void DataSetModel::setColumns(const QList<GridColumn>& columns)
-{
-    columns_ = columns;
-    reset();
-}
-
-void DataSetModel::reset()
-{
-    beginResetModel();
-    pending_ = ds_ && ds_->state() == DataSet::State::Insert;
-    effective_.clear();
-    fieldIndex_.clear();
-    if (ds_ && ds_->active()) {
-        if (columns_.isEmpty()) {
-            for (const FieldDef& f : ds_->fields()) {
-                effective_ << GridColumn{f.name, f.label(), 0, f.readOnly};
-                fieldIndex_ << ds_->fieldIndex(f.name);
-            }
-        } else {
-            for (GridColumn c : columns_) {
-                const int i = ds_->fieldIndex(c.field);
-                if (i < 0)
-                    continue;
-                if (c.title.isEmpty())
-                    c.title = ds_->fields()[i].label();
-                effective_ << c;
-                fieldIndex_ << i;
-            }
-        }
-    }
-    endResetModel();
-}
-
-int DataSetModel::fieldOf(int column) const { return column >= 0 && column < fieldIndex_.size() ? fieldIndex_[column] : -1; }
-
-int DataSetModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid() || !ds_ || !ds_->active())
-        return 0;
-    return ds_->recordCount() + (pending_ ? 1 : 0);
-}
-
-int DataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : effective_.size(); }
-
-QVariant DataSetModel::data(const QModelIndex& index, int role) const
-{
-    if (!ds_ || !index.isValid())
-        return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
-    const int f = fieldOf(index.column());
-    const bool pendingRow = ds_->state() == DataSet::State::Insert && index.row() == ds_->recordCount();
-    if (pendingRow)
-        return DataSet::displayText(ds_->value(f), ds_->fields()[f].type);
-    return ds_->textAt(index.row(), f);
-}
-
-QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (o == Qt::Horizontal)
-        return section < effective_.size() ? effective_[section].title : QVariant();
-    return {};
-}
-
-Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() < effective_.size() && !effective_[index.column()].readOnly &&
-        qobject_cast<Table*>(ds_.data()))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    auto* t = qobject_cast<Table*>(ds_.data());
-    if (!t || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    return guarded([&] {
-        if (t->state() == DataSet::State::Browse) {
-            t->moveTo(index.row());
-            t->edit();
-        }
-        t->setAsString(effective_[index.column()].field, value.toString());
-    });
-}
-
-// ---------------------------------------------------------------- grid
-
-TDBGrid::TDBGrid(QWidget* parent) : TDataSetView(new DataSetModel(nullptr), parent)
-{
-    model_ = static_cast<DataSetModel*>(model());
-    model_->setParent(this);
-    setEditable(false);
-}
+TDBGrid::TDBGrid(QWidget* parent) : TDataSetView(parent) { setEditable(false); }
 
 void TDBGrid::setEditable(bool on)
 {
     setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                              QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
                        : QAbstractItemView::NoEditTriggers);
-}
-
-void TDBGrid::showDataSet(DataSet* ds) { model_->setDataSet(ds); }
-
-void TDBGrid::setColumns(const QList<GridColumn>& columns)
-{
-    model_->setColumns(columns);
-    for (int i = 0; i < columns.size() && i < model_->columnCount(); ++i)
-        if (columns[i].width > 0)
-            setColumnWidth(i, columns[i].width);
 }
 
 void TDBGrid::storePending()
@@ -184,6 +45,78 @@ void TDBGrid::focusOutEvent(QFocusEvent* e)
         if (!f || !isAncestorOf(f))
             storePending();
     }
+}
+
+// ---------------------------------------------------------------- picker grid
+
+TPickGrid::TPickGrid(QWidget* parent) : TDataSetView(parent)
+{
+    dataModel()->setEdits(DataSetModel::Edits::HeldForRow);
+}
+
+void TPickGrid::setColumns(const QList<GridColumn>& columns)
+{
+    TDataSetView::setColumns(columns);
+    bool editable = false;
+    for (const GridColumn& c : columns)
+        editable = editable || !c.readOnly;
+    setEditTriggers(editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::SelectedClicked
+                             : QAbstractItemView::NoEditTriggers);
+    followDataSet();
+}
+
+bool TPickGrid::storePending()
+{
+    if (editing())
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    DataSetModel* m = dataModel();
+    if (m->pendingRow() < 0)
+        return true;
+    if (m->pending().isEmpty() || !storeRow) {
+        m->dropPending();
+        return true;
+    }
+    const int row = m->pendingRow();
+    const QHash<QString, QString> changes = m->pending();
+    QHash<QString, QString> stored;
+    const bool ok = guarded([&] { stored = storeRow(row, changes); });
+    m->keepStored(stored);
+    return ok;
+}
+
+bool TPickGrid::leaveRow(int, int to)
+{
+    // Leaving a row stores what was typed in it; a refusal is shown and the changes go.
+    if (dataModel()->pendingRow() >= 0 && dataModel()->pendingRow() != to)
+        storePending();
+    return true;
+}
+
+void TPickGrid::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !editing()) {
+        e->accept();
+        emit picked(false);
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void TPickGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (e->button() != Qt::LeftButton || !at.isValid()) {
+        QTableView::mouseDoubleClickEvent(e);
+        return;
+    }
+    if (at != currentIndex())
+        setCurrentIndex(at);
+    e->accept();
+    emit picked(true);
 }
 
 // ---------------------------------------------------------------- edit and label

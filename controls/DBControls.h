@@ -1,70 +1,65 @@
 #pragma once
-// Controls bound to a data source: a grid over a data set's rows, an edit and a label
-// showing one field of the current row. They follow the data set's scrolling, data and
-// state changes; an editable grid or edit writes through the data set, which must be a
-// table object for that.
+// Controls bound to a data source: the grids over a data set's rows (the data-bound grid
+// and the pickers' grid), an edit and a label showing one field of the current row. They
+// follow the data set's scrolling, data and state changes; an editable data-bound grid
+// or edit writes through the data set, which must be a table object for that.
 #include "controls/DataSetView.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 
-#include <QAbstractTableModel>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
+#include <functional>
 
-// One grid column: the field shown, its heading, width and whether it can be edited.
-struct GridColumn {
-    QString field;
-    QString title;      // the field's display label when empty
-    int width = 0;      // pixels; 0 for the default
-    bool readOnly = true;
-};
-
-class DataSetModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit DataSetModel(QObject* parent = nullptr);
-    void setDataSet(DataSet* ds);
-    DataSet* dataSet() const { return ds_; }
-    // The columns to show; all fields of the data set when empty.
-    void setColumns(const QList<GridColumn>& columns);
-    const QList<GridColumn>& columns() const { return columns_; }
-    int fieldOf(int column) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-
-private:
-    void reset();
-    QPointer<DataSet> ds_;
-    QList<GridColumn> columns_;
-    QList<GridColumn> effective_;
-    QVector<int> fieldIndex_;
-    bool pending_ = false;
-};
-
+// The data-bound grid: what is typed into a cell goes into the table's row at once, and
+// the row is stored when the grid leaves it or loses the focus.
 class TDBGrid : public TDataSetView {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
-    void setColumns(const QList<GridColumn>& columns);
     // Grid-wide: false makes every column read-only whatever the column says.
     void setEditable(bool on);
-    DataSetModel* dataModel() const { return model_; }
 
 protected:
-    void showDataSet(DataSet* ds) override;
     bool leaveRow(int from, int to) override;
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void storePending();
-    DataSetModel* model_;
+};
+
+// The grid of a picker window: Enter or a double-click on a row picks it. What is typed
+// into an editable column (a picker's list corrected on the way) is held as the row's
+// pending changes until the row is left, the picker picks or closes; then storeRow
+// stores it, and the grid keeps showing the stored values until the data set is opened
+// anew.
+class TPickGrid : public TDataSetView {
+    Q_OBJECT
+public:
+    explicit TPickGrid(QWidget* parent = nullptr);
+    // The columns, as for every grid; a double-click picks, so it never opens a cell.
+    void setColumns(const QList<GridColumn>& columns);
+
+    // Stores the changes typed into a row: given the row and its changed fields (field ->
+    // text), gives back the same fields' texts as stored; throws when they are refused.
+    std::function<QHash<QString, QString>(int row, const QHash<QString, QString>& changes)> storeRow;
+    // Stores the pending row's changes (an open cell editor first); a refusal is shown
+    // and the changes are dropped. Returns false when the changes were refused.
+    bool storePending();
+    // True while a cell is open for typing.
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+signals:
+    // Enter on a row or a double-click (doubleClick true) picks the current row.
+    void picked(bool doubleClick);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    bool leaveRow(int from, int to) override;
 };
 
 class TDBEdit : public QLineEdit {

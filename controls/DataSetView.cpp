@@ -5,9 +5,9 @@
 
 #include <QHeaderView>
 
-TDataSetView::TDataSetView(QAbstractItemModel* model, QWidget* parent) : QTableView(parent)
+TDataSetView::TDataSetView(QWidget* parent) : QTableView(parent), model_(new DataSetModel(this))
 {
-    setModel(model);
+    setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setLayoutDirection(Qt::RightToLeft);
@@ -24,12 +24,20 @@ void TDataSetView::setDataSource(DataSource* source)
         disconnect(old, nullptr, this, nullptr);
     source_ = source;
     DataSet* ds = dataSet();
-    showDataSet(ds);
+    model_->setDataSet(ds);
     if (ds) {
         connect(ds, &DataSet::scrolled, this, &TDataSetView::followDataSet);
         connect(ds, &DataSet::opened, this, &TDataSetView::followDataSet);
     }
     followDataSet();
+}
+
+void TDataSetView::setColumns(const QList<GridColumn>& columns)
+{
+    model_->setColumns(columns);
+    for (int i = 0; i < columns.size() && i < model_->columnCount(); ++i)
+        if (columns[i].width > 0)
+            setColumnWidth(i, columns[i].width);
 }
 
 void TDataSetView::followDataSet()

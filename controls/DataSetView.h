@@ -1,7 +1,9 @@
 #pragma once
 // A table view over the rows of one data source whose current row and the data set's
 // current row follow each other: moving in the grid moves the data set, and moving the
-// data set (a look-up, a walk, a new snapshot) moves the grid.
+// data set (a look-up, a walk, a new snapshot) moves the grid. Its model is a
+// DataSetModel over the data source's data set, with the columns the view is given.
+#include "controls/DataSetModel.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 
@@ -14,12 +16,13 @@ public:
     void setDataSource(DataSource* source);
     DataSource* dataSource() const { return source_; }
     DataSet* dataSet() const;
+    DataSetModel* dataModel() const { return model_; }
+    // The columns to show (all fields of the data set when empty), with their widths.
+    void setColumns(const QList<GridColumn>& columns);
 
 protected:
-    TDataSetView(QAbstractItemModel* model, QWidget* parent);
+    explicit TDataSetView(QWidget* parent);
 
-    // Gives the model the data set to show (or none).
-    virtual void showDataSet(DataSet* ds) = 0;
     // The grid is about to leave row `from` for row `to`: store what was typed in it.
     // False keeps the grid on `from`.
     virtual bool leaveRow(int from, int to)
@@ -34,6 +37,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    DataSetModel* model_;
     QPointer<DataSource> source_;
     bool following_ = false;
 };

@@ -1,62 +1,36 @@
 #include "dispatch/UnitSelectDriver.h"
 
-#include "controls/Prompts.h"
+#include "controls/Forms.h"
 #include "data/Balances.h"
 #include "data/UnitDM.h"
 #include "dispatch/PickGrid.h"
 #include "dispatch/UnitService.h"
-#include "controls/Forms.h"
 #include "masterdata/UnitDriver.h"
-
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QVBoxLayout>
 
 TFormSelectDriver* FormSelectDriver = nullptr;
 
-TFormSelectDriver::TFormSelectDriver(QWidget* parent) : TFormBase(parent)
+TFormSelectDriver::TFormSelectDriver(QWidget* parent)
+    : TPickerBase({.name = "FormSelectDriver",
+                   .title = QStringLiteral("انتخاب راننده"),
+                   .size = {560, 380},
+                   .searchLabel = QStringLiteral("جستجوي نام راننده"),
+                   .searchName = "EditDriverName"},
+                  parent)
 {
-    setObjectName("FormSelectDriver");
-    setWindowTitle(QStringLiteral("انتخاب راننده"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(560, 380);
-
-    BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("جديد"));
-    Label1 = new QLabel(QStringLiteral("جستجوي نام راننده"), this);
-    Label1->setObjectName("Label1");
-    EditDriverName = new QLineEdit(this);
-    EditDriverName->setObjectName("EditDriverName");
-    Label1->setBuddy(EditDriverName);
-    EditDriverName->installEventFilter(this);
-
-    DBGrid1 = new TPickGrid(this);
-    DBGrid1->setObjectName("DBGrid1");
+    EditDriverName = searchField();
+    BitBtn1 = newButton(QStringLiteral("جديد"), this, &TFormSelectDriver::BitBtn1Click);
+    onSearchAndPick(this, &TFormSelectDriver::EditDriverNameKeyUp, &TFormSelectDriver::DBGrid1Pick);
     DBGrid1->setDataSource(DM->DSDriver);
     DBGrid1->setColumns({
         {"driver_id", QStringLiteral("كد راننده"), 70},
         {"driver_name", QStringLiteral("نام راننده"), 170},
         {"driver_status", QStringLiteral("نوبت"), 50},
         {"driver_credit", QStringLiteral("اعتبار"), 90},
-        {{}, QStringLiteral("مانده"), 100, false, [this](int row) { return balanceAt(row); }},
+        {{}, QStringLiteral("مانده"), 100, true, [this](int row) { return balanceAt(row); }},
     });
     // A new snapshot of the drivers may list other drivers, and their balances may have
     // moved since: work them out again as the rows come into view.
     connect(DM->QueryDriver, &DataSet::opened, this, [this] { balances_.clear(); });
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(Label1);
-    top->addWidget(EditDriverName, 1);
-    top->addSpacing(20);
-    top->addWidget(BitBtn1);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(top);
-    v->addWidget(DBGrid1, 1);
-
-    connectGuarded(BitBtn1, &QPushButton::clicked, this, &TFormSelectDriver::BitBtn1Click);
-    connectGuarded(DBGrid1, &TPickGrid::picked, this, &TFormSelectDriver::DBGrid1Pick);
-    setTabOrder(EditDriverName, DBGrid1);
-    setTabOrder(DBGrid1, BitBtn1);
-    forms::centre(this);
 }
 
 QString TFormSelectDriver::balanceAt(int row) const
@@ -76,7 +50,7 @@ QString TFormSelectDriver::balanceAt(int row) const
 void TFormSelectDriver::showInMode(int mode)
 {
     Mode = mode;
-    forms::bringUp(this);
+    bringUp();
 }
 
 void TFormSelectDriver::FormShow()
@@ -93,13 +67,6 @@ void TFormSelectDriver::FormShow()
         sql << where;
     sql << QStringLiteral("order by driver_status");
     DM->QueryDriver->rebuild(sql);
-}
-
-bool TFormSelectDriver::eventFilter(QObject* o, QEvent* e)
-{
-    if (o == EditDriverName && e->type() == QEvent::KeyRelease)
-        guarded([this] { EditDriverNameKeyUp(); });
-    return TFormBase::eventFilter(o, e);
 }
 
 void TFormSelectDriver::EditDriverNameKeyUp()

@@ -3,15 +3,9 @@
 // the window that asked. What it lists and where the choice goes depend on its mode:
 // the service window (queued drivers only, in turn order), the payment window and the
 // statement window (every driver).
-#include "controls/FormBase.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include "controls/PickerBase.h"
 
 #include <functional>
-
-class TPickGrid;
 
 // The fields a pick fills in the payment and the statement window. Those windows hand
 // them to the picker when they are made.
@@ -22,7 +16,7 @@ struct DriverPickTarget {
     std::function<void()> refresh;          // statement window: its refresh for the picked code
 };
 
-class TFormSelectDriver : public TFormBase {
+class TFormSelectDriver : public TPickerBase {
     Q_OBJECT
 public:
     static constexpr int ServiceMode = 1;
@@ -47,13 +41,10 @@ public:
     void BitBtn1Click();              // new driver
 
     QPushButton* BitBtn1;
-    QLabel* Label1;
     QLineEdit* EditDriverName;
-    TPickGrid* DBGrid1;
 
 protected:
     void FormShow() override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     QString balanceAt(int row) const;
