@@ -1,8 +1,10 @@
 #include "TestDb.h"
+#include "Typing.h"
 
 #include "controls/DBControls.h"
 #include "controls/DateEdit.h"
 #include "controls/FormBase.h"
+#include "controls/PickerBase.h"
 #include "controls/Prompts.h"
 #include "data/Errors.h"
 #include "platform/TarikhShamsi.h"
@@ -10,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+using namespace typing;
 
 TEST(DateField, TextKeepsFixedCharactersAndBlanks)
 {
@@ -195,9 +199,7 @@ TEST_F(GridTest, BoundEditWritesTypedTextIntoTheRow)
     label.setDataSource(dm->DataSourcePayeh, "percent");
     EXPECT_EQ(e.text(), "old");
     e.show();
-    e.setFocus();
-    e.selectAll();
-    QTest::keyClicks(&e, "new");
+    overtype(&e, "new");
     e.updateRecord();
     EXPECT_EQ(p.state(), DataSet::State::Edit);
     p.post();
@@ -211,10 +213,167 @@ TEST_F(GridTest, BoundEditWritesTypedTextIntoTheRow)
     TDBEdit number;
     number.setDataSource(dm->DataSourcePayeh, "percent");
     number.show();
-    number.setFocus();
-    number.selectAll();
-    QTest::keyClicks(&number, "ten");
+    overtype(&number, "ten");
     EXPECT_THROW(number.updateRecord(), AppError);
     p.cancel();
     EXPECT_EQ(p.asInteger("percent"), 15);
+}
+
+// ---------------------------------------------------------------- picker grid and window
+
+namespace {
+
+// Three drivers in the file and the drivers' query opened on them.
+class PickTest : public DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        for (int i = 1; i <= 3; ++i)
+            db.exec(QStringLiteral("insert into driver (driver_id, driver_name) values (%1, 'ر%1')").arg(i));
+        dm->QueryDriver->refresh();
+        ASSERT_EQ(dm->QueryDriver->recordCount(), 3);
+    }
+    // The columns: the code, the name open for typing, and a worked-out column that is
+    // marked typeable but must stay read-only.
+    QList<GridColumn> columns()
+    {
+        return {{"driver_id", "کد", 40},
+                {"driver_name", "نام", 100, false},
+                {{}, "دو برابر", 60, false, [this](int row) {
+                     const Query& q = *dm->QueryDriver;
+                     return QString::number(2 * q.valueAt(row, q.fieldIndex("driver_id")).toInt());
+                 }}};
+    }
+    // What storeRow was handed, one line a call: row, then field=text pairs.
+    QStringList storeCalls;
+    std::function<QHash<QString, QString>(int, const QHash<QString, QString>&)> recordStore(bool refuse = false)
+    {
+        return [this, refuse](int row, const QHash<QString, QString>& changes) {
+            QStringList pairs;
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                pairs << it.key() + "=" + it.value();
+            storeCalls << QString::number(row) + ":" + pairs.join(",");
+            if (refuse)
+                throw AppError("refused");
+            QHash<QString, QString> stored;
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                stored[it.key()] = it.value().trimmed();
+            return stored;
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(PickTest, PickGridHoldsTypedChangesUntilTheRowIsLeft)
+{
+    ScriptedPrompts prompts;
+    TPickGrid grid;
+    grid.setDataSource(dm->DSDriver);
+    grid.setColumns(columns());
+    grid.storeRow = recordStore();
+    grid.show();
+    QAbstractItemModel* m = grid.model();
+    EXPECT_EQ(headings(m), QStringList({"کد", "نام", "دو برابر"}));
+    EXPECT_EQ(rowTexts(m, 2), QStringList({"3", "ر3", "6"}));
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+
+    // Typed over a query: held in the grid, nothing written into the data set.
+    grid.setCurrentIndex(m->index(0, 1));
+    ASSERT_TRUE(m->setData(m->index(0, 1), " تازه "));
+    EXPECT_EQ(m->index(0, 1).data().toString(), " تازه ");
+    EXPECT_EQ(dm->QueryDriver->textAt(0, 1), "ر1");
+    EXPECT_TRUE(storeCalls.isEmpty());
+    // The same text again is no change.
+    ASSERT_TRUE(m->setData(m->index(1, 1), "ر2"));
+    EXPECT_EQ(grid.dataModel()->pendingRow(), 0);
+
+    // Leaving the row stores it; the grid shows the texts as stored.
+    grid.setCurrentIndex(m->index(1, 1));
+    EXPECT_EQ(storeCalls, QStringList{"0:driver_name= تازه "});
+    EXPECT_EQ(m->index(0, 1).data().toString(), "تازه");
+    EXPECT_EQ(grid.dataModel()->text(0, "DRIVER_NAME"), "تازه");
+    EXPECT_EQ(grid.dataModel()->pendingRow(), -1);
+
+    // A refused change is shown, dropped, and reported by storePending.
+    grid.storeRow = recordStore(true);
+    ASSERT_TRUE(m->setData(m->index(1, 1), "بد"));
+    EXPECT_FALSE(grid.storePending());
+    EXPECT_EQ(prompts.messages, QStringList{"refused"});
+    EXPECT_EQ(m->index(1, 1).data().toString(), "ر2");
+    EXPECT_TRUE(grid.storePending());     // nothing left
+
+    // A new snapshot shows what the data set holds.
+    dm->QueryDriver->refresh();
+    EXPECT_EQ(m->index(0, 1).data().toString(), "ر1");
+}
+
+namespace {
+
+// A picker over the drivers: what its handlers were called with, in order.
+class DriverPicker : public TPickerBase {
+public:
+    explicit DriverPicker(DataSource* source)
+        : TPickerBase({"DriverPicker", "انتخاب", {300, 200}, "جستجو", "Search"}, nullptr)
+    {
+        BitBtn1 = newButton("جديد", this, &DriverPicker::addNew);
+        onSearchAndPick(this, &DriverPicker::keyUp, &DriverPicker::pick);
+        DBGrid1->setDataSource(source);
+    }
+    void keyUp() { calls << "search " + searchField()->text(); }
+    void pick(bool doubleClick) { calls << QStringLiteral("pick %1 %2").arg(DBGrid1->dataSet()->recNo()).arg(int(doubleClick)); }
+    void addNew() { calls << "new"; }
+    QPushButton* BitBtn1;
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(PickTest, PickerRunsItsHandlersAndStoresTypedChangesFirst)
+{
+    ScriptedPrompts prompts;
+    DriverPicker picker(dm->DSDriver);
+    picker.DBGrid1->setColumns(columns());
+    picker.DBGrid1->storeRow = recordStore();
+    picker.bringUp();
+    EXPECT_EQ(picker.objectName(), "DriverPicker");
+    EXPECT_EQ(picker.Label1->buddy(), picker.searchField());
+    EXPECT_EQ(picker.findChild<QLineEdit*>("Search"), picker.searchField());
+    EXPECT_EQ(picker.findChild<TPickGrid*>("DBGrid1"), picker.DBGrid1);
+    EXPECT_EQ(picker.findChild<QPushButton*>("BitBtn1"), picker.BitBtn1);
+
+    // Every key released in the search field; a click on the new button.
+    typeText(picker.searchField(), "ab");
+    QTest::mouseClick(picker.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(picker.calls, QStringList({"search a", "search ab", "new"}));
+
+    // Enter and a double-click pick; a change typed into the row is stored first.
+    picker.calls.clear();
+    QAbstractItemModel* m = picker.DBGrid1->model();
+    picker.DBGrid1->setCurrentIndex(m->index(1, 1));
+    ASSERT_TRUE(m->setData(m->index(1, 1), "نو"));
+    QTest::keyClick(picker.DBGrid1, Qt::Key_Return);
+    doubleClickCell(picker.DBGrid1, 2);
+    EXPECT_EQ(picker.calls, QStringList({"pick 1 0", "pick 2 1"}));
+    EXPECT_EQ(storeCalls, QStringList{"1:driver_name=نو"});
+
+    // A refused change stops the pick; one typed before a search is stored before it.
+    picker.calls.clear();
+    picker.DBGrid1->storeRow = recordStore(true);
+    ASSERT_TRUE(m->setData(m->index(2, 1), "بد"));
+    QTest::keyClick(picker.DBGrid1, Qt::Key_Return);
+    EXPECT_TRUE(picker.calls.isEmpty());
+    EXPECT_EQ(prompts.messages, QStringList{"refused"});
+    picker.DBGrid1->storeRow = recordStore();
+    ASSERT_TRUE(m->setData(m->index(2, 1), "خوب"));
+    typeText(picker.searchField(), "c");
+    EXPECT_EQ(storeCalls.last(), "2:driver_name=خوب");
+
+    // Closing the picker stores a change still held.
+    ASSERT_TRUE(m->setData(m->index(0, 1), "آخر"));
+    picker.hide();
+    EXPECT_EQ(storeCalls.last(), "0:driver_name=آخر");
 }

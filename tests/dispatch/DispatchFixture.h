@@ -2,6 +2,7 @@
 // The program started on a fresh database with a working date, and helpers to drive the
 // service window and the pickers by keys and to read what the file holds.
 #include "AppFixture.h"
+#include "Typing.h"
 
 #include "controls/DateEdit.h"
 #include "data/UnitDM.h"
@@ -17,37 +18,13 @@
 
 namespace dispatch_test {
 
+using namespace typing;
+
 inline const QString kDay = QStringLiteral("1405/09/20");
 inline const QString kPrintQuestion = QStringLiteral("آيا مايل به چاپ سرويس هستيد ؟");
 inline const QString kNoSuchCode = QStringLiteral("اين كد وجود ندارد");
 inline const QString kNoCredit = QStringLiteral("راننده اعتبار کافي ندارد");
 inline const QString kIncomplete = QStringLiteral("اطلاعات كامل نيست");
-
-
-// Types a text key by key (one key event per character, Persian letters included).
-inline void typeText(QWidget* w, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128 && c.isLetterOrNumber())
-            QTest::keyClick(w, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Empties a field and types a text into it key by key.
-inline void retype(QLineEdit* e, const QString& text)
-{
-    e->clear();
-    typeText(e, text);
-}
-
-// Types into a field and presses Enter there.
-inline void typeEnter(QLineEdit* e, const QString& text)
-{
-    retype(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
-}
 
 inline QColor ground(const QWidget* w) { return w->palette().color(QPalette::Window); }
 

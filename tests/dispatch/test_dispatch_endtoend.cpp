@@ -27,20 +27,15 @@ protected:
     void enterDriver(const QString& name, const QString& car, const QString& address, const QString& phone)
     {
         ASSERT_EQ(FormNewDriver->focusWidget(), FormNewDriver->LabeledEdit2);
-        for (const QString& t : {name, car, address, phone}) {
-            auto* field = qobject_cast<QLineEdit*>(FormNewDriver->focusWidget());
-            ASSERT_TRUE(field);
-            typeText(field, t);
-            QTest::keyClick(field, Qt::Key_Return);
-        }
+        for (const QString& t : {name, car, address, phone})
+            typeEnterInFocus(FormNewDriver, t);
         ASSERT_EQ(FormNewDriver->focusWidget(), FormNewDriver->BitBtn1);
         QTest::keyClick(FormNewDriver->BitBtn1, Qt::Key_Return);
     }
 
     void giveTurnToRow(int row)
     {
-        TDBGrid* g = FormDriver->DBGrid1;
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 0)).center());
+        clickCell(FormDriver->DBGrid1, row);
         ASSERT_EQ(DM->ADOTableDriver->recNo(), row);
         QTest::mouseClick(FormDriver->Button1, Qt::LeftButton);
     }

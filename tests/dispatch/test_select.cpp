@@ -133,17 +133,10 @@ TEST_F(SelectTest, DriverPickerShowsEachDriversBalance)
 {
     FormSelectDriver->showInMode(TFormSelectDriver::PaymentMode);
     QAbstractItemModel* m = FormSelectDriver->DBGrid1->model();
-    QStringList titles;
-    for (int c = 0; c < m->columnCount(); ++c)
-        titles << m->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"كد راننده", "نام راننده", "نوبت", "اعتبار", "مانده"}));
+    EXPECT_EQ(headings(m), QStringList({"كد راننده", "نام راننده", "نوبت", "اعتبار", "مانده"}));
     QStringList rows;
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->index(r, c).data().toString();
-        rows << cells.join("|");
-    }
+    for (int r = 0; r < m->rowCount(); ++r)
+        rows << rowTexts(m, r).join("|");
     // Over every row of the code, whatever name a row carries.
     EXPECT_EQ(rows.value(3), QStringLiteral("1|علي|2|1000|1000.25"));
     EXPECT_EQ(rows.value(4), QStringLiteral("5|O'Neil|3|0|-200"));
@@ -171,8 +164,7 @@ TEST_F(SelectTest, DriverPickWritesIntoTheWindowOfItsMode)
     EXPECT_EQ(FormService->focusWidget(), FormService->EditDriverId);
 
     FormSelectDriver->showInMode(TFormSelectDriver::ServiceMode);
-    TPickGrid* g = FormSelectDriver->DBGrid1;
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
+    doubleClickCell(FormSelectDriver->DBGrid1, 1);
     EXPECT_EQ(FormService->EditDriverId->text(), "1");
     EXPECT_EQ(FormService->creditshow->text(), QStringLiteral("اعتبار :1000"));
     // The look-up follows when the operator presses Enter in the code field.
@@ -275,8 +267,7 @@ TEST_F(SelectTest, SubscriberPickerSearchesAndPicksIntoTheServiceWindow)
     EXPECT_EQ(listed(*DM->QueryAcount, "acount_id"), QStringList({"1", "3"}));
 
     FormService->EditSource->setText(QStringLiteral("مبدا قبلي"));
-    TPickGrid* g = FormSelectAcount->DBGrid1;
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 1)).center());
+    doubleClickCell(FormSelectAcount->DBGrid1, 1, 1);
     EXPECT_FALSE(FormSelectAcount->isVisible());
     EXPECT_EQ(FormService->EditAcountId->text(), "3");
     EXPECT_EQ(FormService->EditAcountName->text(), QStringLiteral("نوين پلاست"));

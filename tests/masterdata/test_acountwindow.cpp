@@ -58,11 +58,8 @@ TEST_F(AcountWindowTest, NewSubscribersAreEnteredOneAfterAnotherByKeys)
     QTest::keyClick(FormNewAcount->LabeledEdit1, Qt::Key_Return);
     ASSERT_EQ(FormNewAcount->focusWidget(), FormNewAcount->LabeledEdit2);
     // Name, address, phone, each followed by Enter; the chain ends on the save button.
-    for (const QString& t : {QStringLiteral("زهرا"), QStringLiteral("خيابان دوم"), QStringLiteral("09121234567")}) {
-        QWidget* w = FormNewAcount->focusWidget();
-        typeText(w, t);
-        QTest::keyClick(w, Qt::Key_Return);
-    }
+    for (const QString& t : {QStringLiteral("زهرا"), QStringLiteral("خيابان دوم"), QStringLiteral("09121234567")})
+        typeEnterInFocus(FormNewAcount, t);
     ASSERT_EQ(FormNewAcount->focusWidget(), FormNewAcount->BitBtn1);
     QTest::keyClick(FormNewAcount->BitBtn1, Qt::Key_Return);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();

@@ -17,16 +17,6 @@ namespace {
 
 const QString kIncomplete = QStringLiteral("اطلاعات كامل نيست");
 
-// Types into whatever has the focus in the window, then presses Enter there.
-void typeAndEnter(QWidget* window, const QString& text)
-{
-    QWidget* w = window->focusWidget();
-    ASSERT_TRUE(w);
-    if (!text.isEmpty())
-        typeText(w, text);
-    QTest::keyClick(w, Qt::Key_Return);
-}
-
 class DriverWindowTest : public AppTest {
 protected:
     void openDrivers()
@@ -36,9 +26,7 @@ protected:
     }
     void selectRow(int row)
     {
-        TDBGrid* g = FormDriver->DBGrid1;
-        const QRect cell = g->visualRect(g->model()->index(row, 0));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+        clickCell(FormDriver->DBGrid1, row);
         ASSERT_EQ(DM->ADOTableDriver->recNo(), row);
     }
     void openNewDriver()
@@ -53,7 +41,7 @@ protected:
     {
         FormNewDriver->LabeledEdit2->setFocus();
         for (const QString& t : {name, car, address, phone})
-            typeAndEnter(FormNewDriver, t);
+            typeEnterInFocus(FormNewDriver, t);
         ASSERT_EQ(FormNewDriver->focusWidget(), FormNewDriver->BitBtn1);
         QTest::keyClick(FormNewDriver->BitBtn1, Qt::Key_Return);
     }
@@ -90,16 +78,10 @@ TEST_F(DriverListTest, WindowShowsEveryDriverColumnWithTheNameReadOnly)
     openDrivers();
     EXPECT_EQ(FormDriver->windowTitle(), QStringLiteral("ليست راننده گان"));
     QAbstractItemModel* m = FormDriver->DBGrid1->model();
-    QStringList titles;
+    EXPECT_EQ(headings(m), QStringList({"كد", "نام راننده", "نام اتومبيل", "آدرس", "تلفن", "پلاک اتومبيل", "نوبت", "اعتبار"}));
     for (int c = 0; c < m->columnCount(); ++c)
-        titles << m->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"كد", "نام راننده", "نام اتومبيل", "آدرس", "تلفن", "پلاک اتومبيل", "نوبت", "اعتبار"}));
-    QStringList row;
-    for (int c = 0; c < m->columnCount(); ++c) {
-        row << m->index(0, c).data().toString();
         EXPECT_EQ(bool(m->flags(m->index(0, c)) & Qt::ItemIsEditable), c != 1) << c;
-    }
-    EXPECT_EQ(row, QStringList({"4", "رضا", "پرايد", "تهران", "021", "ايران 11", "2", "500"}));
+    EXPECT_EQ(rowTexts(m, 0), QStringList({"4", "رضا", "پرايد", "تهران", "021", "ايران 11", "2", "500"}));
     EXPECT_EQ(FormDriver->Button1->toolTip(), QStringLiteral("راننده مورد نظر انتخاب سپس کليک شود"));
 }
 

@@ -31,14 +31,6 @@ protected:
     // Escape pressed on the keyboard: it reaches the control with the focus.
     void escape() { QTest::keyClick(FormPayeh->focusWidget() ? FormPayeh->focusWidget() : FormPayeh, Qt::Key_Escape); }
     QStringList row() { return stored(db, "select Title || '|' || percent || '|' || \"Add\" || '|' || Tel from payeh"); }
-    // Replaces a field's text by keys, as the operator would.
-    void retype(QLineEdit* e, const QString& text)
-    {
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Backspace);
-        typeText(e, text);
-    }
     const QStringList original{"آژانس پارس|12|خيابان اول|021-1"};
 };
 
@@ -80,7 +72,7 @@ TEST_F(PayehTest, EditedByKeysAlongTheEnterChainAndSaved)
         {f->DBEdit2, "15", f->Button1},
     };
     for (const auto& s : steps) {
-        retype(s.field, s.text);
+        overtype(s.field, s.text);
         QTest::keyClick(s.field, Qt::Key_Return);
         EXPECT_EQ(f->focusWidget(), s.next) << s.field->objectName().toStdString();
     }
@@ -107,10 +99,10 @@ TEST_F(PayehTest, TabGoesFromTheTitleThroughAddressPhonesAndShareToSave)
 TEST_F(PayehTest, ShareFieldTakesOnlyDigitsAndASign)
 {
     open();
-    retype(FormPayeh->DBEdit2, "1a.5%");
+    overtype(FormPayeh->DBEdit2, "1a.5%");
     EXPECT_EQ(FormPayeh->DBEdit2->text(), "15");
     // A sign alone cannot form a whole number: told, nothing stored.
-    retype(FormPayeh->DBEdit2, "-");
+    overtype(FormPayeh->DBEdit2, "-");
     EXPECT_EQ(FormPayeh->DBEdit2->text(), "-");
     QTest::mouseClick(FormPayeh->Button1, Qt::LeftButton);
     EXPECT_EQ(prompts.messages.value(0), notAnIntegerMessage("-"));
@@ -128,7 +120,7 @@ TEST_F(PayehTest, EditsLeftUnsavedAreDiscardedWhenTheWindowCloses)
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
         open();
-        retype(FormPayeh->DBEdit1, c.refusedSave ? QString(51, QChar(0x0627)) : QStringLiteral("نيمه كاره"));
+        overtype(FormPayeh->DBEdit1, c.refusedSave ? QString(51, QChar(0x0627)) : QStringLiteral("نيمه كاره"));
         if (c.writtenIntoRow) {
             QTest::keyClick(FormPayeh->DBEdit1, Qt::Key_Return);
             EXPECT_EQ(DM->ADOTablePayeh->state(), DataSet::State::Edit);
@@ -199,10 +191,7 @@ protected:
 TEST_F(PriceListTest, GridShowsThePriceListAndEscapeDoesNotCloseTheWindow)
 {
     EXPECT_EQ(FormPriceList->windowTitle(), QStringLiteral("ليست قيمت"));
-    QStringList titles;
-    for (int c = 0; c < m->columnCount(); ++c)
-        titles << m->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"ID", "مکان", "مبلغ"}));
+    EXPECT_EQ(headings(m), QStringList({"ID", "مکان", "مبلغ"}));
     EXPECT_EQ(m->index(0, 2).data().toString(), "150");
     EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
     QTest::keyClick(FormPriceList, Qt::Key_Escape);
