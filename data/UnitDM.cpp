@@ -1,6 +1,7 @@
 #include "data/UnitDM.h"
 
 #include "data/Errors.h"
+#include "data/Upgrade.h"
 
 TDM* DM = nullptr;
 
@@ -20,6 +21,8 @@ TDM::TDM(const QString& path, QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
     ADOConnection1 = Database::openExisting(path);
+    // An older file is upgraded and drifted summaries rebuilt before anything reads them.
+    prepareFileForUse(*ADOConnection1);
     try {
         build();
     } catch (...) {
