@@ -1,12 +1,15 @@
 // The database tool's files: the empty one for a new agency, the demonstration file and
 // the generated benchmark file, checked through the data module and plain SQL.
 #include "data/Database.h"
-#include "tools/dbtool/DemoData.h"
 #include "data/Errors.h"
 #include "data/Money.h"
 #include "data/UnitDM.h"
+#include "data/Upgrade.h"
+#include "tools/dbtool/DemoData.h"
+#include "tools/dbtool/FileCommands.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 
@@ -122,9 +126,9 @@ void expectConsistent(const QString& path, const demo::Options& o)
             EXPECT_EQ(s(st.text(6)), s(st.text(7)));
             ASSERT_FALSE(st.isNull(9)) << "no subscriber for " << s(where);
             EXPECT_EQ(s(st.text(8)), s(st.text(9)));
-            EXPECT_EQ(s(st.text(11)), s(st.text(12)));     // picked up at the subscriber's address
+            EXPECT_EQ(s(st.text(11)), s(st.text(12))); // picked up at the subscriber's address
             EXPECT_FALSE(st.text(13).isEmpty());
-            EXPECT_EQ(st.int64(10), 0);                    // a service sets no payment
+            EXPECT_EQ(st.int64(10), 0); // a service sets no payment
             if (st.text(1) != day)
                 day = st.text(1), lastTime.clear();
             EXPECT_GE(st.text(5), lastTime) << s(where);
@@ -204,8 +208,8 @@ void expectConsistent(const QString& path, const demo::Options& o)
     EXPECT_EQ(nextNumber(*dm.QueryMaxDR), c.drivers + 1);
     dm.QueryMaxS->replaceLine3(QStringLiteral("where service_date='%1'").arg(last));
     auto again = Database::openExisting(path);
-    const qint64 lastDay =
-        scalar(*again, QStringLiteral("select count(*) from service where service_id<>0 and service_date='%1'").arg(last));
+    const qint64 lastDay = scalar(
+        *again, QStringLiteral("select count(*) from service where service_id<>0 and service_date='%1'").arg(last));
     EXPECT_EQ(nextNumber(*dm.QueryMaxS), lastDay + 1);
     dm.ADOTableUser->first();
     EXPECT_EQ(s(dm.ADOTableUser->asString("PassWord")), s(o.userCode));
@@ -249,6 +253,11 @@ TEST_F(GeneratedFile, RefusedRequestsLeaveNoFileAndReplaceNone)
     tooManyQueued.counts.queued = tooManyQueued.counts.drivers + 1;
     demo::Options badPercent;
     badPercent.percent = 101;
+    demo::Options stopped; // fails half-way, after rows were written
+    stopped.progress = [](const QString& what) {
+        if (what.startsWith(QLatin1String("subscribers")))
+            throw AppError(QStringLiteral("stopped"));
+    };
 
     struct Case {
         const char* what;
@@ -260,10 +269,14 @@ TEST_F(GeneratedFile, RefusedRequestsLeaveNoFileAndReplaceNone)
         {"demo file over an existing one", existing, [](const QString& p) { demo::generate(p, demo::Options{}); }},
         {"empty user code", file("a.mdb"), [](const QString& p) { demo::createEmpty(p, ""); }},
         {"blank user code", file("b.mdb"), [](const QString& p) { demo::createEmpty(p, "   "); }},
-        {"user code wider than its column", file("c.mdb"), [](const QString& p) { demo::createEmpty(p, QString(51, '7')); }},
+        {"user code wider than its column", file("c.mdb"),
+         [](const QString& p) { demo::createEmpty(p, QString(51, '7')); }},
         {"no drivers", file("d.mdb"), [&](const QString& p) { demo::generate(p, badCounts); }},
         {"more queued than drivers", file("e.mdb"), [&](const QString& p) { demo::generate(p, tooManyQueued); }},
         {"percent over 100", file("f.mdb"), [&](const QString& p) { demo::generate(p, badPercent); }},
+        {"failure half-way", file("g.mdb"), [&](const QString& p) { demo::generate(p, stopped); }},
+        {"folder that does not exist", file("no/such/folder/h.mdb"),
+         [](const QString& p) { demo::createEmpty(p, "1"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,6 +290,156 @@ TEST_F(GeneratedFile, RefusedRequestsLeaveNoFileAndReplaceNone)
             EXPECT_FALSE(QFileInfo::exists(c.path));
             EXPECT_FALSE(QFileInfo::exists(c.path + "-wal"));
         }
+        // Nor a temporary file, nor a journal.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"existing.mdb"});
+    }
+}
+
+TEST_F(GeneratedFile, AFileBeingMadeHasATemporaryNameUntilItIsComplete)
+{
+    const QString path = file("DB.MDB");
+    demo::Options o;
+    o.lastDay = QDate(2026, 1, 5);
+    int told = 0;
+    o.progress = [&](const QString&) {
+        ++told;
+        // Half-way: nothing under the name the program opens, one file being made beside it.
+        EXPECT_FALSE(QFileInfo::exists(path));
+        const QStringList here = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(here.filter(QRegularExpression("^DB\\.MDB\\.creating-[0-9a-f]{8}$")).size(), 1) << s(here.join(' '));
+    };
+    demo::generate(path, o);
+    EXPECT_GT(told, 0);
+    // Complete, alone, and with nothing of the file outside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DB.MDB"});
+    expectConsistent(path, o);
+}
+
+namespace {
+
+struct ToolRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(int (*command)(const QString&, QTextStream&, QTextStream&), const QString& path)
+{
+    ToolRun r;
+    QTextStream out(&r.out), err(&r.err);
+    r.code = command(path, out, err);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+} // namespace
+
+TEST_F(GeneratedFile, CheckShowsEverySummaryThatDiffersAndRepairRebuildsThem)
+{
+    const QString demoFile = file("demo.mdb");
+    demo::Options o;
+    o.lastDay = QDate(2026, 1, 5);
+    demo::generate(demoFile, o);
+    {
+        const ToolRun clean = runTool(dbtool::checkFile, demoFile);
+        EXPECT_EQ(clean.code, 0) << s(clean.out) << s(clean.err);
+        EXPECT_TRUE(clean.out.isEmpty()) << s(clean.out);
+    }
+    struct Case {
+        const char* what;
+        const char* change;
+        QStringList shown; // in the output of check
+    };
+    const Case cases[] = {
+        {"a driver's total off by one unit",
+         "UPDATE service_driver_totals SET service_percent_lo = service_percent_lo + 1 WHERE rowid = 1",
+         {"service_driver_totals [driver_id="}},
+        {"a subscriber's row lost",
+         "DELETE FROM service_acount_totals WHERE rowid = 2",
+         {"service_acount_totals [acount_id=", "kept:     none"}},
+        {"a row replaced by another program",
+         "INSERT OR REPLACE INTO service (id, service_id, driver_id, driver_name, acount_id, acount_name, service_moeny) "
+         "SELECT id, service_id, driver_id, driver_name, acount_id, acount_name, service_moeny + 10000 FROM service "
+         "WHERE service_id <> 0 LIMIT 1",
+         {"service_totals\n", "service_driver_totals [", "service_acount_totals ["}},
+        {"a trigger dropped",
+         "DROP TRIGGER service_totals_remove; DELETE FROM service WHERE id = 3",
+         {"service_totals\n", "last row key"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QString("t%1.mdb").arg(++n).toLatin1());
+        ASSERT_TRUE(QFile::copy(demoFile, path));
+        {
+            // A plain connection, as another program has: REPLACE deletes without triggers.
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(raw, c.change, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+            sqlite3_close_v2(raw);
+        }
+        const ToolRun checked = runTool(dbtool::checkFile, path);
+        EXPECT_EQ(checked.code, dbtool::kSummariesDiffer);
+        for (const QString& part : c.shown)
+            EXPECT_TRUE(checked.out.contains(part)) << s(part) << " not in:\n" << s(checked.out);
+        EXPECT_TRUE(checked.err.contains("repair")) << s(checked.err);
+
+        const ToolRun repaired = runTool(dbtool::repairFile, path);
+        EXPECT_EQ(repaired.code, 0) << s(repaired.err);
+        const ToolRun again = runTool(dbtool::checkFile, path);
+        EXPECT_EQ(again.code, 0) << s(again.out);
+        EXPECT_TRUE(again.out.isEmpty());
+        // The rebuilt triggers keep the summaries from here on.
+        {
+            auto db = Database::openExisting(path);
+            db->exec("DELETE FROM service WHERE id = 5");
+            db->exec("UPDATE service SET driver_bes = 70000 WHERE id = 6");
+        }
+        EXPECT_EQ(runTool(dbtool::checkFile, path).code, 0);
+    }
+}
+
+TEST_F(GeneratedFile, UpgradeBringsAVersion1FileUpToDateAndCheckWaitsForIt)
+{
+    const QString path = file("old.mdb");
+    createVersion1File(path);
+    {
+        auto db = Database::openExisting(path);
+        db->exec(
+            "INSERT INTO service (service_id, driver_id, driver_name, service_percent) VALUES (1, 1, 'Ali', 150000), "
+            "(2, 1, 'Ali', 9223372036854775000)");
+    }
+    const ToolRun early = runTool(dbtool::checkFile, path);
+    EXPECT_EQ(early.code, 1);
+    EXPECT_TRUE(early.err.contains("dbtool upgrade")) << s(early.err);
+    EXPECT_EQ(runTool(dbtool::repairFile, path).code, 1);
+
+    const ToolRun upgraded = runTool(dbtool::upgradeFile, path);
+    EXPECT_EQ(upgraded.code, 0);
+    EXPECT_TRUE(upgraded.err.contains(QStringLiteral("from version 1 to %1").arg(currentSchemaVersion())))
+        << s(upgraded.err);
+    EXPECT_TRUE(QFile::exists(upgradeCopyPath(path, 1)));
+    const ToolRun checked = runTool(dbtool::checkFile, path);
+    EXPECT_EQ(checked.code, 0) << s(checked.out) << s(checked.err);
+    const ToolRun again = runTool(dbtool::upgradeFile, path);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_TRUE(again.err.contains("already at version")) << s(again.err);
+
+    // A file of a newer program is refused by every command, and left alone.
+    {
+        auto db = Database::openExisting(path);
+        db->exec(QStringLiteral("PRAGMA user_version = %1").arg(currentSchemaVersion() + 1));
+    }
+    for (auto command : {dbtool::checkFile, dbtool::repairFile, dbtool::upgradeFile}) {
+        try {
+            runTool(command, path);
+            ADD_FAILURE() << "a newer file was used";
+        } catch (const UpgradeError& e) {
+            EXPECT_EQ(e.kind, UpgradeError::Newer);
+            EXPECT_TRUE(e.englishMessage().contains("newer program")) << s(e.englishMessage());
+        }
     }
 }
 
@@ -288,12 +451,12 @@ TEST_F(GeneratedFile, GeneratedFilesKeepTheRulesOfTheData)
     };
     std::vector<Case> cases;
     {
-        demo::Options o;   // what create-demo writes
+        demo::Options o; // what create-demo writes
         o.lastDay = QDate(2026, 12, 12);
         cases.push_back({"demonstration file", o});
     }
     {
-        demo::Options o;   // a small file of the benchmark's kind, spanning a new year
+        demo::Options o; // a small file of the benchmark's kind, spanning a new year
         o.seed = 77;
         o.lastDay = QDate(2025, 4, 10);
         o.percent = 13;
@@ -301,7 +464,7 @@ TEST_F(GeneratedFile, GeneratedFilesKeepTheRulesOfTheData)
         cases.push_back({"many dates, every driver queued", o});
     }
     {
-        demo::Options o;   // one day, no payments, no queue
+        demo::Options o; // one day, no payments, no queue
         o.seed = 5;
         o.lastDay = QDate(2026, 3, 20);
         o.percent = 0;
@@ -338,12 +501,10 @@ TEST(SolarHijriDates, TextOfADayAndBack)
         const char* text;
     };
     const Case cases[] = {
-        {QDate(2024, 3, 19), "1402/12/29"},   // last day of a year
-        {QDate(2024, 3, 20), "1403/01/01"},   // Nowruz
-        {QDate(2025, 3, 20), "1403/12/30"},   // the leap day of 1403
-        {QDate(2025, 3, 21), "1404/01/01"},
-        {QDate(2026, 12, 12), "1405/09/21"},
-        {QDate(2016, 9, 22), "1395/07/01"},
+        {QDate(2024, 3, 19), "1402/12/29"}, // last day of a year
+        {QDate(2024, 3, 20), "1403/01/01"}, // Nowruz
+        {QDate(2025, 3, 20), "1403/12/30"}, // the leap day of 1403
+        {QDate(2025, 3, 21), "1404/01/01"}, {QDate(2026, 12, 12), "1405/09/21"}, {QDate(2016, 9, 22), "1395/07/01"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s(demo::jalaliText(c.day)), c.text) << s(c.day.toString(Qt::ISODate));

@@ -6,8 +6,10 @@
 #include "data/Schema.h"
 
 #include <QCalendar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTime>
 
 #include <sqlite3.h>
@@ -36,7 +38,11 @@ public:
     int range(int lo, int hi) { return lo + int(next() % std::uint64_t(hi - lo + 1)); }
     bool chance(int percent) { return range(0, 99) < percent; }
     double unit() { return double(next() >> 11) / double(1ull << 53); }
-    template <typename T> const T& pick(const std::vector<T>& v) { return v[std::size_t(range(0, int(v.size()) - 1))]; }
+    template <typename T>
+    const T& pick(const std::vector<T>& v)
+    {
+        return v[std::size_t(range(0, int(v.size()) - 1))];
+    }
 
 private:
     std::uint64_t s_;
@@ -54,27 +60,28 @@ Words words(std::initializer_list<const char*> list)
 
 const Words& maleNames()
 {
-    static const Words w = words({"علی", "محمد", "حسین", "رضا", "مهدی", "حسن", "امیر", "سعید", "مجید", "جواد",
-                                  "احمد", "مرتضی", "مصطفی", "حمید", "ناصر", "بهروز", "فرهاد", "کامران", "داوود",
-                                  "یوسف", "اکبر", "عباس", "محسن", "هادی", "وحید", "ابراهیم", "اسماعیل", "کریم",
-                                  "رسول", "صادق", "منصور", "بهزاد", "کاوه", "پرویز", "جمشید"});
+    static const Words w = words({"علی",   "محمد", "حسین",  "رضا",   "مهدی",  "حسن",  "امیر",  "سعید",    "مجید",
+                                  "جواد",  "احمد", "مرتضی", "مصطفی", "حمید",  "ناصر", "بهروز", "فرهاد",   "کامران",
+                                  "داوود", "یوسف", "اکبر",  "عباس",  "محسن",  "هادی", "وحید",  "ابراهیم", "اسماعیل",
+                                  "کریم",  "رسول", "صادق",  "منصور", "بهزاد", "کاوه", "پرویز", "جمشید"});
     return w;
 }
 
 const Words& femaleNames()
 {
-    static const Words w = words({"مریم", "فاطمه", "زهرا", "سارا", "نرگس", "لیلا", "مینا", "الهام", "شیرین",
-                                  "پروین", "منیژه", "سمیرا", "نسرین", "فریبا", "مهناز", "آزاده", "سیمین", "رویا"});
+    static const Words w = words({"مریم", "فاطمه", "زهرا", "سارا", "نرگس", "لیلا", "مینا", "الهام", "شیرین", "پروین",
+                                  "منیژه", "سمیرا", "نسرین", "فریبا", "مهناز", "آزاده", "سیمین", "رویا"});
     return w;
 }
 
 const Words& familyNames()
 {
-    static const Words w = words({"محمدی", "حسینی", "احمدی", "رضایی", "کریمی", "موسوی", "جعفری", "صادقی", "رحیمی",
-                                  "قاسمی", "نوری", "کاظمی", "یزدانی", "شریفی", "طاهری", "اکبری", "عباسی", "نجفی",
-                                  "هاشمی", "فرهادی", "میرزایی", "سلطانی", "بهرامی", "مرادی", "زارعی", "ابراهیمی",
-                                  "نظری", "قربانی", "امینی", "خسروی", "تهرانی", "شیرازی", "اصفهانی", "کرمانی",
-                                  "رستمی", "افشار", "پورمحمد", "نیک‌نام", "دلاوری", "صالحی"});
+    static const Words w = words({"محمدی",  "حسینی",   "احمدی",           "رضایی",  "کریمی",    "موسوی",  "جعفری",
+                                  "صادقی",  "رحیمی",   "قاسمی",           "نوری",   "کاظمی",    "یزدانی", "شریفی",
+                                  "طاهری",  "اکبری",   "عباسی",           "نجفی",   "هاشمی",    "فرهادی", "میرزایی",
+                                  "سلطانی", "بهرامی",  "مرادی",           "زارعی",  "ابراهیمی", "نظری",   "قربانی",
+                                  "امینی",  "خسروی",   "تهرانی",          "شیرازی", "اصفهانی",  "کرمانی", "رستمی",
+                                  "افشار",  "پورمحمد", "نیک‌نام", "دلاوری", "صالحی"});
     return w;
 }
 
@@ -88,29 +95,54 @@ const Words& companies()
 
 const Words& streets()
 {
-    static const Words w = words({"ولیعصر", "انقلاب", "آزادی", "شریعتی", "مطهری", "طالقانی", "کارگر", "جمهوری",
-                                  "پاسداران", "ستارخان", "نیاوران", "دماوند", "پیروزی", "هفت تیر", "فاطمی",
-                                  "کریمخان", "مفتح", "بهار", "سهروردی", "جردن", "ونک", "میرداماد", "ظفر",
-                                  "گاندی", "پونک", "جنت آباد", "تهرانپارس", "نارمک", "شهرآرا", "یوسف آباد"});
+    static const Words w = words({"ولیعصر",  "انقلاب",   "آزادی",     "شریعتی",   "مطهری",   "طالقانی",
+                                  "کارگر",   "جمهوری",   "پاسداران",  "ستارخان",  "نیاوران", "دماوند",
+                                  "پیروزی",  "هفت تیر",  "فاطمی",     "کریمخان",  "مفتح",    "بهار",
+                                  "سهروردی", "جردن",     "ونک",       "میرداماد", "ظفر",     "گاندی",
+                                  "پونک",    "جنت آباد", "تهرانپارس", "نارمک",    "شهرآرا",  "یوسف آباد"});
     return w;
 }
 
 const Words& alleys()
 {
-    static const Words w = words({"بهار", "لاله", "نسترن", "یاس", "شقایق", "گلستان", "سعدی", "حافظ", "فردوسی",
-                                  "مهر", "نیلوفر", "سرو", "صنوبر", "اقاقیا", "ارغوان", "شبنم", "پروانه", "امید",
-                                  "دانش", "بوستان"});
+    static const Words w = words({"بهار",   "لاله",   "نسترن",  "یاس",    "شقایق", "گلستان", "سعدی",
+                                  "حافظ",   "فردوسی", "مهر",    "نیلوفر", "سرو",   "صنوبر",  "اقاقیا",
+                                  "ارغوان", "شبنم",   "پروانه", "امید",   "دانش",  "بوستان"});
     return w;
 }
 
 const Words& landmarks()
 {
-    static const Words w = words({"فرودگاه مهرآباد", "فرودگاه امام خمینی", "راه آهن تهران", "ترمینال غرب",
-                                  "ترمینال جنوب", "ترمینال شرق", "میدان آزادی", "میدان ونک", "میدان تجریش",
-                                  "میدان انقلاب", "میدان ولیعصر", "میدان هفت تیر", "میدان امام حسین", "میدان رسالت",
-                                  "بازار بزرگ", "بیمارستان امام خمینی", "بیمارستان میلاد", "بیمارستان شریعتی",
-                                  "دانشگاه تهران", "دانشگاه شریف", "برج میلاد", "پارک ملت", "شهرک غرب",
-                                  "سعادت آباد", "اکباتان", "شهر ری", "کرج", "لواسان", "پردیس", "اسلامشهر"});
+    static const Words w = words({"فرودگاه مهرآباد",
+                                  "فرودگاه امام خمینی",
+                                  "راه آهن تهران",
+                                  "ترمینال غرب",
+                                  "ترمینال جنوب",
+                                  "ترمینال شرق",
+                                  "میدان آزادی",
+                                  "میدان ونک",
+                                  "میدان تجریش",
+                                  "میدان انقلاب",
+                                  "میدان ولیعصر",
+                                  "میدان هفت تیر",
+                                  "میدان امام حسین",
+                                  "میدان رسالت",
+                                  "بازار بزرگ",
+                                  "بیمارستان امام خمینی",
+                                  "بیمارستان میلاد",
+                                  "بیمارستان شریعتی",
+                                  "دانشگاه تهران",
+                                  "دانشگاه شریف",
+                                  "برج میلاد",
+                                  "پارک ملت",
+                                  "شهرک غرب",
+                                  "سعادت آباد",
+                                  "اکباتان",
+                                  "شهر ری",
+                                  "کرج",
+                                  "لواسان",
+                                  "پردیس",
+                                  "اسلامشهر"});
     return w;
 }
 
@@ -182,7 +214,10 @@ struct Insert {
         const QByteArray u = v.toUtf8();
         sqlite3_bind_text(st.get(), i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
-    void text(int i, const QByteArray& u) { sqlite3_bind_text(st.get(), i, u.constData(), int(u.size()), SQLITE_TRANSIENT); }
+    void text(int i, const QByteArray& u)
+    {
+        sqlite3_bind_text(st.get(), i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
     void integer(int i, qint64 v) { sqlite3_bind_int64(st.get(), i, v); }
     void null(int i) { sqlite3_bind_null(st.get(), i); }
     void run()
@@ -208,7 +243,7 @@ struct Subscriber {
 
 struct Place {
     QByteArray name;
-    qint64 price;   // rials
+    qint64 price; // rials
 };
 
 class Generator {
@@ -220,8 +255,9 @@ public:
         const Counts& c = o_.counts;
         if (c.drivers < 1 || c.subscribers < 1 || c.prices < 1 || c.dates < 1 || c.services < 0 || c.payments < 0 ||
             c.calls < 0 || c.queued < 0 || c.queued > c.drivers)
-            throw AppError(QStringLiteral("The counts for the new database are not usable: at least one driver, "
-                                          "subscriber, price and date are needed, and no more queued drivers than drivers."));
+            throw AppError(
+                QStringLiteral("The counts for the new database are not usable: at least one driver, "
+                               "subscriber, price and date are needed, and no more queued drivers than drivers."));
         if (o_.percent < 0 || o_.percent > 100)
             throw AppError(QStringLiteral("The agency's percent must be from 0 to 100."));
         if (!o_.lastDay.isValid())
@@ -295,13 +331,19 @@ private:
         return a;
     }
 
-    QString mobile() { return QStringLiteral("09%1%2").arg(rng_.pick(std::vector<int>{12, 19, 35, 36, 37, 38, 39, 10, 21, 22})).arg(rng_.range(0, 9999999), 7, 10, QLatin1Char('0')); }
+    QString mobile()
+    {
+        return QStringLiteral("09%1%2")
+            .arg(rng_.pick(std::vector<int>{12, 19, 35, 36, 37, 38, 39, 10, 21, 22}))
+            .arg(rng_.range(0, 9999999), 7, 10, QLatin1Char('0'));
+    }
 
     QString landline()
     {
         static const std::vector<int> heads{22, 23, 26, 44, 55, 66, 77, 88, 33, 36};
         for (;;) {
-            const QString n = QStringLiteral("%1%2").arg(rng_.pick(heads)).arg(rng_.range(0, 999999), 6, 10, QLatin1Char('0'));
+            const QString n =
+                QStringLiteral("%1%2").arg(rng_.pick(heads)).arg(rng_.range(0, 999999), 6, 10, QLatin1Char('0'));
             if (phones_.insert(n).second)
                 return n;
         }
@@ -320,8 +362,9 @@ private:
         for (int t = 0; t < c.queued; ++t)
             status[std::size_t(order[std::size_t(t)])] = t + 1;
 
-        Insert ins(db_, QStringLiteral("insert into driver (driver_id, driver_name, driver_add, driver_tel, driver_auto, "
-                                       "driver_status, deriver_pelak, driver_credit) values (?, ?, ?, ?, ?, ?, ?, ?)"));
+        Insert ins(db_,
+                   QStringLiteral("insert into driver (driver_id, driver_name, driver_add, driver_tel, driver_auto, "
+                                  "driver_status, deriver_pelak, driver_credit) values (?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < c.drivers; ++i) {
             const QString name = fitted("service", "driver_name", personName(false));
             ins.integer(1, i + 1);
@@ -342,14 +385,16 @@ private:
     void subscribers()
     {
         const Counts& c = o_.counts;
-        Insert ins(db_, QStringLiteral("insert into acount (acount_id, acount_name, acount_add, acount_tel) values (?, ?, ?, ?)"));
+        Insert ins(db_, QStringLiteral(
+                            "insert into acount (acount_id, acount_name, acount_add, acount_tel) values (?, ?, ?, ?)"));
         for (int i = 0; i < c.subscribers; ++i) {
             QString name;
             const int kind = rng_.range(0, 99);
             if (kind < 8)
                 name = rng_.pick(companies());
             else if (kind < 20)
-                name = (rng_.chance(50) ? QString::fromUtf8("آقای ") : QString::fromUtf8("خانم ")) + rng_.pick(familyNames());
+                name = (rng_.chance(50) ? QString::fromUtf8("آقای ") : QString::fromUtf8("خانم ")) +
+                       rng_.pick(familyNames());
             else
                 name = personName(true);
             name = fitted("service", "acount_name", name);
@@ -379,7 +424,8 @@ private:
             if (made < int(landmarks().size()))
                 place = landmarks()[std::size_t(made)];
             else if (rng_.chance(50))
-                place = QString::fromUtf8("خیابان ") + rng_.pick(streets()) + QString::fromUtf8("، کوچه ") + rng_.pick(alleys());
+                place = QString::fromUtf8("خیابان ") + rng_.pick(streets()) + QString::fromUtf8("، کوچه ") +
+                        rng_.pick(alleys());
             else
                 place = rng_.pick(landmarks()) + QString::fromUtf8("، خیابان ") + rng_.pick(streets());
             // Past the combinations, numbered branches keep the places distinct.
@@ -425,13 +471,17 @@ private:
         const double meanShare = double(fareSum) / double(places_.size()) * o_.percent / 100.0;
         const double meanPayment = c.payments ? meanShare * c.services / c.payments : 0;
 
-        Insert svc(db_, QStringLiteral(
-            "insert into service (service_id, driver_id, driver_name, acount_id, acount_name, service_date, "
-            "service_start_add, service_target_add, service_action, service_moeny, service_percent, Service_time) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        Insert pay(db_, QStringLiteral(
-            "insert into service (driver_bes_no, driver_id, driver_name, driver_bes, service_date, service_action) "
-            "values (?, ?, ?, ?, ?, ?)"));
+        Insert svc(
+            db_,
+            QStringLiteral(
+                "insert into service (service_id, driver_id, driver_name, acount_id, acount_name, service_date, "
+                "service_start_add, service_target_add, service_action, service_moeny, service_percent, Service_time) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Insert pay(
+            db_,
+            QStringLiteral(
+                "insert into service (driver_bes_no, driver_id, driver_name, driver_bes, service_date, service_action) "
+                "values (?, ?, ?, ?, ?, ?)"));
         Insert call(db_, QStringLiteral("insert into cid (time, num, accid, accname, accadd) values (?, ?, ?, ?, ?)"));
 
         const bool lastIsToday = o_.lastDay == QDate::currentDate();
@@ -443,7 +493,7 @@ private:
             const int n = perDay[std::size_t(d)];
             const int payments = paysPerDay[std::size_t(d)];
             int close = 23 * 3600 + 30 * 60;
-            if (d == c.dates - 1 && lastIsToday)   // today: nothing later than now
+            if (d == c.dates - 1 && lastIsToday) // today: nothing later than now
                 close = std::clamp(QTime::currentTime().msecsSinceStartOfDay() / 1000,
                                    std::min(close, open + n + payments + 1), close);
             // Payments fall between services, at random places in the day's order.
@@ -473,8 +523,10 @@ private:
                 const int number = k + 1;
                 const Driver& dr = rng_.pick(drivers_);
                 // Regular customers call more often than the rest.
-                const int a = std::min(rng_.range(0, int(subscribers_.size()) - 1), rng_.range(0, int(subscribers_.size()) - 1));
-                const Subscriber& s = subscribers_[std::size_t(rng_.chance(50) ? a : rng_.range(0, int(subscribers_.size()) - 1))];
+                const int a = std::min(rng_.range(0, int(subscribers_.size()) - 1),
+                                       rng_.range(0, int(subscribers_.size()) - 1));
+                const Subscriber& s =
+                    subscribers_[std::size_t(rng_.chance(50) ? a : rng_.range(0, int(subscribers_.size()) - 1))];
                 const Place& to = rng_.pick(places_);
                 qint64 fare = to.price;
                 if (rng_.chance(15))
@@ -502,7 +554,8 @@ private:
             const int calls = callsPerDay[std::size_t(d)];
             const double callStep = double(close - open) / double(std::max(1, calls));
             for (int k = 0; k < calls; ++k) {
-                const int at = std::min(close, open + int(callStep * k) + rng_.range(0, std::max(0, int(callStep) - 1)));
+                const int at = std::min(close,
+                                        open + int(callStep * k) + rng_.range(0, std::max(0, int(callStep) - 1)));
                 call.text(1, QString::fromUtf8(dates[std::size_t(d)]) + QLatin1Char(' ') + timeText(at));
                 if (rng_.chance(80)) {
                     const Subscriber& s = rng_.pick(subscribers_);
@@ -534,6 +587,49 @@ void removeFiles(const QString& path)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// A name beside `path` that no file has, for the file being made.
+QString unusedNameBeside(const QString& path)
+{
+    for (;;) {
+        const QString p = QStringLiteral("%1.creating-%2")
+                              .arg(path)
+                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        bool free = true;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            free = free && !QFileInfo::exists(p + QLatin1String(suffix));
+        if (free)
+            return p;
+    }
+}
+
+// Makes a new file at `path` with `fill`: first under another name in the same folder,
+// then, complete and closed, renamed into place. The program opens only a file named as
+// it expects, so a run that is stopped half-way leaves nothing it would open; one that
+// fails leaves nothing at all. An existing file is never replaced, not even one that
+// appears while the new one is being made.
+void makeInPlace(const QString& path, const std::function<void(Database&)>& fill)
+{
+    if (QFileInfo::exists(path))
+        throw AppError(QStringLiteral("The file \"%1\" already exists; it is not replaced.").arg(path));
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        throw AppError(QStringLiteral("The folder \"%1\" does not exist.").arg(target.absolutePath()));
+    const QString part = unusedNameBeside(path);
+    try {
+        {
+            auto db = Database::createNew(part);
+            fill(*db);
+        } // closed: the journal is folded into the file and removed
+        QFile made(part);
+        if (!made.rename(path))
+            throw AppError(
+                QStringLiteral("The new file could not be given the name \"%1\": %2").arg(path, made.errorString()));
+    } catch (...) {
+        removeFiles(part);
+        throw;
+    }
 }
 
 } // namespace
@@ -581,38 +677,28 @@ void createEmpty(const QString& path, const QString& userCode)
         throw AppError(QStringLiteral("The user's entry code is empty; give the code the first user logs in with."));
     if (userCode.size() > 50)
         throw AppError(QStringLiteral("The user's entry code is too long: at most 50 characters fit."));
-    if (QFileInfo::exists(path))
-        throw AppError(QStringLiteral("The file \"%1\" already exists; it is not replaced.").arg(path));
-    try {
-        auto db = Database::createNew(path);
-        Database::Transaction tx(*db);
-        Insert u(*db, QStringLiteral("insert into Users (UserName, PassWord, Sabt, Payeh, Reports, Users) values (?, ?, 1, 1, 1, 1)"));
+    makeInPlace(path, [&](Database& db) {
+        Database::Transaction tx(db);
+        Insert u(db,
+                 QStringLiteral(
+                     "insert into Users (UserName, PassWord, Sabt, Payeh, Reports, Users) values (?, ?, 1, 1, 1, 1)"));
         u.text(1, demoUserName());
         u.text(2, userCode);
         u.run();
         // One settings row for the agency to fill in; services are worked out with its percent.
-        Insert p(*db, QStringLiteral("insert into payeh (Title, percent, \"Add\", Tel) values (?, 0, '', '')"));
+        Insert p(db, QStringLiteral("insert into payeh (Title, percent, \"Add\", Tel) values (?, 0, '', '')"));
         p.text(1, QString::fromUtf8("آژانس"));
         p.run();
         tx.commit();
-    } catch (...) {
-        removeFiles(path);
-        throw;
-    }
+    });
 }
 
 void generate(const QString& path, const Options& options)
 {
-    if (QFileInfo::exists(path))
-        throw AppError(QStringLiteral("The file \"%1\" already exists; it is not replaced.").arg(path));
-    try {
-        auto db = Database::createNew(path);
-        db->exec(QStringLiteral("PRAGMA cache_size=-262144"));
-        Generator(*db, options).run();
-    } catch (...) {
-        removeFiles(path);
-        throw;
-    }
+    makeInPlace(path, [&](Database& db) {
+        db.exec(QStringLiteral("PRAGMA cache_size=-262144"));
+        Generator(db, options).run();
+    });
 }
 
 } // namespace demo

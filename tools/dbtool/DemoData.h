@@ -14,6 +14,10 @@ QString jalaliText(const QDate& day);
 // The day of a Solar Hijri text "1405/09/21"; an invalid date when the text is not one.
 QDate fromJalaliText(const QString& text);
 
+// New files are made under a temporary name in the target's folder
+// ("<file>.creating-<random>") and renamed into place when complete, so that a run
+// stopped half-way leaves no file the program would open, and a failed one leaves none.
+
 // A new file from the schema with one settings row (payeh) and one user whose entry
 // code is `userCode`. Refuses an existing file and an empty code.
 void createEmpty(const QString& path, const QString& userCode);
@@ -21,13 +25,13 @@ void createEmpty(const QString& path, const QString& userCode);
 // How much a generated file holds.
 struct Counts {
     int drivers = 12;
-    int queued = 5;             // drivers in the rotation, turns 1..queued
+    int queued = 5; // drivers in the rotation, turns 1..queued
     int subscribers = 36;
     int prices = 20;
-    int dates = 10;             // working dates, one after another, the last one `lastDay`
-    int services = 120;         // spread over the dates, numbered 1..n on each date
-    int payments = 16;          // numbered 1..n over all dates
-    int calls = 40;             // call-log rows
+    int dates = 10;     // working dates, one after another, the last one `lastDay`
+    int services = 120; // spread over the dates, numbered 1..n on each date
+    int payments = 16;  // numbered 1..n over all dates
+    int calls = 40;     // call-log rows
 };
 
 // The counts of the ten-year benchmark file.
@@ -37,7 +41,7 @@ struct Options {
     Counts counts;
     std::uint64_t seed = 1;
     QDate lastDay = QDate::currentDate();
-    int percent = 15;                       // the agency's share, in percent
+    int percent = 15; // the agency's share, in percent
     QString userCode = QStringLiteral("1234");
     // Told how far the work has come ("services 120000 of 1000000"); may be empty.
     std::function<void(const QString&)> progress;
@@ -50,6 +54,7 @@ QString demoUserName();
 // a price list, services, payments and call-log rows, all in one transaction. The same
 // options give the same file. Large counts are written with the secondary indexes built
 // after the rows. Refuses an existing file; on failure no file is left behind.
+// `progress`, when given, is told of the work while the file is still under its temporary name.
 void generate(const QString& path, const Options& options);
 
 } // namespace demo

@@ -1,7 +1,9 @@
 // dbtool: creates the agency's database file (DB.MDB), empty or with demonstration data,
-// and the large file the benchmarks run on.
-#include "tools/dbtool/DemoData.h"
+// and the large file the benchmarks run on; checks, repairs and upgrades an existing one.
 #include "data/Errors.h"
+#include "data/Upgrade.h"
+#include "tools/dbtool/DemoData.h"
+#include "tools/dbtool/FileCommands.h"
 #include "tools/dbtool/RenderCommand.h"
 
 #include <QCoreApplication>
@@ -42,9 +44,21 @@ const char* const kUsage =
     "      One of the printed documents from the database, as PDF: a service receipt (the\n"
     "      newest, or row key N), the service list, a payment receipt (the highest number,\n"
     "      or number N) or a driver's statement (driver code C).\n"
+    "  dbtool check <file>\n"
+    "      Compares every summary the file keeps (drivers' totals, the whole table's\n"
+    "      totals, subscribers' use) with the same worked out from the service table and\n"
+    "      prints the rows that differ. Exit code 0 when all agree, 3 when one differs.\n"
+    "  dbtool repair <file>\n"
+    "      Rebuilds the summaries (and their triggers) from the service table.\n"
+    "  dbtool upgrade <file>\n"
+    "      Brings a file made by an earlier version up to this one, as the program does\n"
+    "      when it opens it: the file as it was is first copied to\n"
+    "      <file>.before-upgrade-<version>, then every step runs in one transaction.\n"
     "  dbtool help\n"
     "\n"
-    "No command replaces an existing file.";
+    "The create commands never replace an existing file: they write under a temporary\n"
+    "name in the same folder and rename the file into place when it is complete.\n"
+    "Exit codes: 0 done, 1 failed, 2 wrong usage, 3 (check) summaries differ.";
 
 int usage(const QString& problem)
 {
@@ -134,6 +148,16 @@ int run(const QStringList& args)
                 .arg(demo::jalaliText(o.lastDay)));
         return 0;
     }
+    if (cmd == QLatin1String("check") || cmd == QLatin1String("repair") || cmd == QLatin1String("upgrade")) {
+        if (args.size() != 2)
+            return usage(QStringLiteral("%1 needs one file name").arg(cmd));
+        QTextStream toOut(stdout), toErr(stderr);
+        if (cmd == QLatin1String("check"))
+            return dbtool::checkFile(args[1], toOut, toErr);
+        if (cmd == QLatin1String("repair"))
+            return dbtool::repairFile(args[1], toOut, toErr);
+        return dbtool::upgradeFile(args[1], toOut, toErr);
+    }
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd));
 }
 
@@ -157,6 +181,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));
+    } catch (const UpgradeError& e) {
+        err(QStringLiteral("dbtool: ") + e.englishMessage());
+        return 1;
     } catch (const AppError& e) {
         err(QStringLiteral("dbtool: ") + e.message());
         return 1;
