@@ -42,9 +42,16 @@ void DataSet::open()
         }
     } catch (const AppError& e) {
         clearSnapshot();
-        throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()));
+        // A full, locked or damaged file is the operator's to know about as it is; the
+        // data set that met it goes into the details.
+        if (Database::isFileCondition(e.engineCode()))
+            throw AppError(e.message(), QStringLiteral("%1: %2").arg(name_, e.details()), e.engineCode());
+        throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()), e.details(), e.engineCode());
     }
     db_.watch(this);
+    // A snapshot taken inside a write transaction may hold rows of the step; should the
+    // step be undone, a fresh one is taken.
+    joinTransaction();
     state_ = State::Browse;
     if (recordCount() > 0)
         setCurrent(0);

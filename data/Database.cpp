@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtDebug>
 
 #include <sqlite3.h>
 
@@ -13,72 +14,157 @@
 
 // ---------------------------------------------------------------- Stmt
 
+namespace {
+
+AppError closedConnection()
+{
+    return AppError(QStringLiteral("اتصال به پايگاه داده بسته شده است؛ برنامه را دوباره باز كنيد."),
+                    QStringLiteral("statement used after its connection was closed"), SQLITE_MISUSE);
+}
+
+} // namespace
+
 Stmt::~Stmt()
 {
-    if (!s_)
+    if (!h_ || !h_->stmt)
         return;
-    if (cached_) {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-        --cached_->users;
+    if (h_->cached) {
+        sqlite3_reset(h_->stmt);
+        sqlite3_clear_bindings(h_->stmt);
+        --h_->users;
     } else {
-        sqlite3_finalize(s_);
+        sqlite3_finalize(h_->stmt);
+        h_->stmt = nullptr;
     }
 }
 
 void Stmt::bind(int i, const QVariant& v)
 {
+    sqlite3_stmt* s = get();
+    if (!s)
+        throw closedConnection();
     if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(s_, i);
+        sqlite3_bind_null(s, i);
         return;
     }
     switch (v.typeId()) {
     case QMetaType::Bool:
-        sqlite3_bind_int64(s_, i, v.toBool() ? 1 : 0);
+        sqlite3_bind_int64(s, i, v.toBool() ? 1 : 0);
         break;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::Long:
-        sqlite3_bind_int64(s_, i, v.toLongLong());
+        sqlite3_bind_int64(s, i, v.toLongLong());
         break;
     case QMetaType::Double:
-        sqlite3_bind_double(s_, i, v.toDouble());
+        sqlite3_bind_double(s, i, v.toDouble());
         break;
     default: {
         const QString t = v.toString();
-        sqlite3_bind_text16(s_, i, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(s, i, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
     }
     }
 }
 
-void Stmt::bindInt(int i, qint64 v) { sqlite3_bind_int64(s_, i, v); }
+void Stmt::bindInt(int i, qint64 v)
+{
+    if (!get())
+        throw closedConnection();
+    sqlite3_bind_int64(get(), i, v);
+}
 
 bool Stmt::step()
 {
-    const int rc = sqlite3_step(s_);
+    sqlite3_stmt* s = get();
+    if (!s)
+        throw closedConnection();
+    const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    sqlite3* db = sqlite3_db_handle(s_);
+    sqlite3* db = sqlite3_db_handle(s);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_reset(s_);
-    throw AppError(msg);
+    const int code = sqlite3_extended_errcode(db);
+    sqlite3_reset(s);
+    throw Database::failure(db, code, msg);
 }
 
-qint64 Stmt::int64(int col) const { return sqlite3_column_int64(s_, col); }
+qint64 Stmt::int64(int col) const { return get() ? sqlite3_column_int64(get(), col) : 0; }
 
 QString Stmt::text(int col) const
 {
-    const void* p = sqlite3_column_text16(s_, col);
+    const void* p = get() ? sqlite3_column_text16(get(), col) : nullptr;
     if (!p)
         return {};
-    return QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(s_, col) / 2);
+    return QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(get(), col) / 2);
 }
 
-bool Stmt::isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
-int Stmt::columnCount() const { return sqlite3_column_count(s_); }
+bool Stmt::isNull(int col) const { return !get() || sqlite3_column_type(get(), col) == SQLITE_NULL; }
+int Stmt::columnCount() const { return get() ? sqlite3_column_count(get()) : 0; }
+
+// ---------------------------------------------------------------- errors
+
+bool Database::isFileCondition(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+AppError Database::failure(sqlite3* db, int code, const QString& engineText)
+{
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString path = file && *file ? QString::fromUtf8(file) : QStringLiteral("DB.MDB");
+    qWarning("database: %s (code %d) on %s", qPrintable(engineText), code, qPrintable(path));
+
+    static const QRegularExpression width(QStringLiteral("CHECK constraint failed: width:(\\w+):(\\d+)"));
+    static const QRegularExpression whole(QStringLiteral("CHECK constraint failed: whole:(\\w+)"));
+    QString message;
+    if (auto w = width.match(engineText); w.hasMatch()) {
+        message = QStringLiteral("متن فيلد «%1» بلندتر از اندازه آن است: حداكثر %2 حرف جا دارد. چيزي ثبت نشد.")
+                      .arg(w.captured(1), w.captured(2));
+    } else if (auto n = whole.match(engineText); n.hasMatch()) {
+        message = QStringLiteral("مقدار فيلد «%1» عدد صحيح در محدوده مجاز نيست. چيزي ثبت نشد.").arg(n.captured(1));
+    } else {
+        switch (code & 0xff) {
+        case SQLITE_FULL:
+            message = QStringLiteral("پايگاه داده يا ديسك پر است؛ چيزي ثبت نشد. روي ديسك جا باز كنيد و دوباره "
+                                     "امتحان كنيد.");
+            break;
+        case SQLITE_READONLY:
+            message = QStringLiteral("پايگاه داده فقط خواندني است و چيزي در آن ثبت نمي شود. اجازه نوشتن در فايل "
+                                     "«%1» و پوشه آن را بررسي كنيد.")
+                          .arg(path);
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            message = QStringLiteral("پايگاه داده در دست نسخه ديگري از برنامه است؛ چند لحظه بعد دوباره امتحان كنيد.");
+            break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            message = QStringLiteral("فايل «%1» آسيب ديده است. آن را از نسخه پشتيبان برگردانيد.").arg(path);
+            break;
+        default:
+            message = QStringLiteral("پايگاه داده اين كار را نپذيرفت: %1").arg(engineText);
+        }
+    }
+    return AppError(message, engineText, code);
+}
+
+QString Database::lastError() const
+{
+    return failure(db_, sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))).message();
+}
 
 // ---------------------------------------------------------------- Database
 
@@ -86,8 +172,17 @@ Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) 
 
 Database::~Database()
 {
-    for (auto& [sql, c] : cache_)
-        sqlite3_finalize(c->stmt);
+    // Statements still held by a Stmt (one kept past the data module) are finalised here
+    // and their handles emptied: the Stmt then does nothing when it goes.
+    for (auto& [sql, h] : cache_) {
+        sqlite3_finalize(h->stmt);
+        h->stmt = nullptr;
+    }
+    for (const auto& weak : own_)
+        if (auto h = weak.lock()) {
+            sqlite3_finalize(h->stmt);
+            h->stmt = nullptr;
+        }
     sqlite3_close_v2(db_);
 }
 
@@ -100,7 +195,8 @@ sqlite3* openHandle(const QString& path, int flags)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw AppError(QStringLiteral("The database file \"%1\" cannot be opened: %2").arg(path, msg));
+        qWarning("database: %s (code %d) opening %s", qPrintable(msg), rc, qPrintable(path));
+        throw AppError(QStringLiteral("فايل پايگاه داده «%1» باز نمي شود: %2").arg(path, msg), msg, rc);
     }
     return db;
 }
@@ -142,10 +238,13 @@ std::unique_ptr<Database> Database::openExisting(const QString& path)
     std::unique_ptr<Database> d(new Database(openHandle(path, SQLITE_OPEN_READWRITE), path));
     try {
         d->configure();
+        checkSchema(*d);
     } catch (const AppError& e) {
-        throw AppError(QStringLiteral("The database file \"%1\" cannot be opened: %2").arg(path, e.message()));
+        if (e.engineCode() == 0 || isFileCondition(e.engineCode()))
+            throw;
+        throw AppError(QStringLiteral("فايل پايگاه داده «%1» باز نمي شود: %2").arg(path, e.details()), e.details(),
+                       e.engineCode());
     }
-    checkSchema(*d);
     return d;
 }
 
@@ -164,36 +263,41 @@ Stmt Database::prepare(const QString& sql)
     auto it = cache_.find(sql);
     if (it != cache_.end() && it->second->users == 0) {
         ++it->second->users;
-        return Stmt(it->second->stmt, it->second.get());
+        return Stmt(it->second);
     }
     sqlite3_stmt* s = nullptr;
     const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
                                         &s, nullptr);
     if (rc != SQLITE_OK || !s) {
-        const QString msg = rc == SQLITE_OK ? QStringLiteral("the statement is empty") : lastError();
         sqlite3_finalize(s);
-        throw AppError(msg);
+        if (rc == SQLITE_OK)
+            throw AppError(QStringLiteral("the statement is empty"));
+        throw failure(db_, sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
     }
+    auto handle = std::make_shared<StmtHandle>();
+    handle->stmt = s;
     // The cached one is being stepped by an outer step: this one is used once.
-    if (it != cache_.end())
-        return Stmt(s, nullptr);
+    if (it != cache_.end()) {
+        own_.erase(std::remove_if(own_.begin(), own_.end(), [](const auto& w) { return w.expired(); }), own_.end());
+        own_.push_back(handle);
+        return Stmt(handle);
+    }
     if (cache_.size() > 400) {
         // Rewritten queries keep making new texts: forget the statements nobody holds.
         for (auto i = cache_.begin(); i != cache_.end();) {
             if (i->second->users == 0) {
                 sqlite3_finalize(i->second->stmt);
+                i->second->stmt = nullptr;
                 i = cache_.erase(i);
             } else {
                 ++i;
             }
         }
     }
-    auto entry = std::make_unique<CachedStmt>();
-    entry->stmt = s;
-    entry->users = 1;
-    CachedStmt* c = entry.get();
-    cache_.emplace(sql, std::move(entry));
-    return Stmt(s, c);
+    handle->cached = true;
+    handle->users = 1;
+    cache_.emplace(sql, handle);
+    return Stmt(handle);
 }
 
 bool Database::hasTable(const QString& name)
@@ -212,29 +316,13 @@ void Database::exec(const QString& sql)
 {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = translateError(QString::fromUtf8(err ? err : "unknown error"));
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
         sqlite3_free(err);
-        throw AppError(msg);
+        throw failure(db_, sqlite3_extended_errcode(db_), msg);
     }
 }
 
-QString Database::lastError() const { return translateError(QString::fromUtf8(sqlite3_errmsg(db_))); }
-
-QString Database::translateError(const QString& m) const
-{
-    static const QRegularExpression width(QStringLiteral("CHECK constraint failed: width:(\\w+):(\\d+)"));
-    static const QRegularExpression whole(QStringLiteral("CHECK constraint failed: whole:(\\w+)"));
-    if (auto w = width.match(m); w.hasMatch())
-        return QStringLiteral("The text for field '%1' is too long: at most %2 characters fit. Nothing was stored.")
-            .arg(w.captured(1), w.captured(2));
-    if (auto w = whole.match(m); w.hasMatch())
-        return QStringLiteral(
-                   "The value for field '%1' is not a whole number in the allowed range. Nothing was stored.")
-            .arg(w.captured(1));
-    if (m.contains(QLatin1String("database is locked")))
-        return QStringLiteral("The database file is busy in another copy of the program; try again. (%1)").arg(m);
-    return m;
-}
+// ---------------------------------------------------------------- transactions
 
 Database::Transaction::Transaction(Database& db) : db_(db), outer_(db.txDepth_ == 0)
 {
@@ -251,10 +339,20 @@ void Database::Transaction::commit()
         return;
     done_ = true;
     --db_.txDepth_;
-    if (outer_) {
-        db_.exec(QStringLiteral("COMMIT"));
+    if (!outer_)
+        return;
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) {
         db_.joined_.clear();
+        return;
     }
+    // The step is not in the file: undo what is left of it and show the file as it is.
+    const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_.db_));
+    sqlite3_free(err);
+    const AppError refused = failure(db_.db_, sqlite3_extended_errcode(db_.db_), msg);
+    db_.rollBack();
+    throw refused;
 }
 
 Database::Transaction::~Transaction()
@@ -266,13 +364,27 @@ Database::Transaction::~Transaction()
         // An inner step failed; the outer step decides, and normally fails too.
         return;
     }
-    sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    // Table objects that stored rows in the undone step show what the file now holds.
-    auto joined = std::move(db_.joined_);
-    db_.joined_.clear();
-    for (RowWatcher* w : joined)
-        if (std::find(db_.watchers_.begin(), db_.watchers_.end(), w) != db_.watchers_.end())
+    db_.rollBack();
+}
+
+void Database::rollBack()
+{
+    // A failed COMMIT has usually been undone by the engine already.
+    if (!sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Data sets that stored or read rows in the undone step show what the file now holds.
+    auto joined = std::move(joined_);
+    joined_.clear();
+    for (RowWatcher* w : joined) {
+        if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end())
+            continue;
+        try {
             w->transactionRolledBack();
+        } catch (const AppError& e) {
+            // Nothing more can be undone; the data set stays closed until it is reopened.
+            qWarning("database: a data set could not be reread after a rollback: %s", qPrintable(e.message()));
+        }
+    }
 }
 
 void Database::joinTransaction(RowWatcher* w)
@@ -280,6 +392,20 @@ void Database::joinTransaction(RowWatcher* w)
     if (std::find(joined_.begin(), joined_.end(), w) == joined_.end())
         joined_.push_back(w);
 }
+
+int Database::commitHook(void* self)
+{
+    auto* d = static_cast<Database*>(self);
+    return std::exchange(d->failCommit_, false) ? 1 : 0;
+}
+
+void Database::failNextCommit()
+{
+    failCommit_ = true;
+    sqlite3_commit_hook(db_, &Database::commitHook, this);
+}
+
+// ---------------------------------------------------------------- backup
 
 bool Database::backupTo(const QString& target, QString* error) const
 {
@@ -323,6 +449,8 @@ bool Database::backupTo(const QString& target, QString* error) const
     }
     return true;
 }
+
+// ---------------------------------------------------------------- readers
 
 void Database::watch(RowWatcher* w)
 {

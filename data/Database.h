@@ -13,49 +13,54 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class AppError;
+
+// A prepared statement's handle, shared by the connection and the Stmt that uses it.
+// The connection finalises every handle when it closes and empties it, so a Stmt that
+// outlives its connection holds an empty handle and never touches a finalised statement.
+struct StmtHandle {
+    sqlite3_stmt* stmt = nullptr;
+    int users = 0;       // Stmt objects using a cached statement now
+    bool cached = false; // kept by the connection for the next use of the same text
+};
 
 // A prepared statement borrowed from the connection's cache (reset and given back when
 // it goes away), or one of its own when the cached one is in use at the time.
-struct CachedStmt {
-    sqlite3_stmt* stmt = nullptr;
-    int users = 0;
-};
-
 class Stmt {
 public:
-    Stmt(sqlite3_stmt* own, CachedStmt* cached) : s_(own), cached_(cached) {}
-    Stmt(Stmt&& o) noexcept : s_(o.s_), cached_(o.cached_)
-    {
-        o.s_ = nullptr;
-        o.cached_ = nullptr;
-    }
+    explicit Stmt(std::shared_ptr<StmtHandle> handle) : h_(std::move(handle)) {}
+    Stmt(Stmt&& o) noexcept = default;
     Stmt& operator=(Stmt&&) = delete;
     ~Stmt();
 
-    sqlite3_stmt* get() const { return s_; }
+    // The engine's statement; null once the connection it was prepared on has closed.
+    sqlite3_stmt* get() const { return h_ ? h_->stmt : nullptr; }
     void bind(int i, const QVariant& v); // 1-based; null QVariant binds NULL
     void bindInt(int i, qint64 v);
-    bool step(); // true for a row, false when done; throws on error
+    // True for a row, false when done; throws on error, and when the connection has
+    // closed since the statement was prepared.
+    bool step();
     qint64 int64(int col) const;
     QString text(int col) const;
     bool isNull(int col) const;
     int columnCount() const;
 
 private:
-    sqlite3_stmt* s_;
-    CachedStmt* cached_; // null: the statement is this object's own
+    std::shared_ptr<StmtHandle> h_;
 };
 
 class Database {
 public:
     // Opens an existing database file; never creates one. Refuses a missing file, a file
-    // that is not an SQLite database (an old Jet file among them) and a file that lacks
-    // a column the program reads, with a message naming the file and what to do.
+    // that is not an SQLite database (an old Jet file among them), a damaged file and a
+    // file that lacks a column the program reads, with a message naming the file and
+    // what to do.
     static std::unique_ptr<Database> openExisting(const QString& path);
     // Creates a new file with the program's tables (for the database tool and tests).
     // Refuses to overwrite an existing file.
     static std::unique_ptr<Database> createNew(const QString& path);
 
+    // Finalises every statement prepared on this connection, then closes it.
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -70,24 +75,42 @@ public:
     // Whether the file has a table of this name (asked once per name).
     bool hasTable(const QString& name);
 
-    // The engine's message for the last failure, in the program's words where it can.
+    // The failure the engine reported with this result code on connection db: the
+    // operator's message in the program's words (Persian), the engine's text kept as the
+    // details and written to the log.
+    static AppError failure(sqlite3* db, int code, const QString& engineText);
+    // The engine's message for the last failure, in the program's words.
     QString lastError() const;
-    QString translateError(const QString& engineMessage) const;
+    // True for the codes that say something about the file or the disk rather than the
+    // statement: full, read-only, busy, damaged.
+    static bool isFileCondition(int code);
 
     // Several stores that form one step: all or nothing. Nested scopes join the outer one.
+    // The outer scope begins with BEGIN IMMEDIATE, which takes the file's write lock
+    // before anything is read: what the step reads inside is what the file holds, and no
+    // other copy of the program can write until the step ends. The step has succeeded
+    // only when COMMIT has: a failed COMMIT is rolled back like any failed step, and the
+    // data sets that stored or read rows inside it take a fresh snapshot.
     class Transaction {
     public:
         explicit Transaction(Database& db);
         ~Transaction(); // rolls back unless committed
-        void commit();
+        void commit();  // throws when the file does not take the step
+
     private:
         Database& db_;
         bool outer_;
         bool done_ = false;
     };
     bool inTransaction() const { return txDepth_ > 0; }
-    // A reader that stored rows inside the running transaction: told when it is undone.
+    // A reader that stored or read rows inside the running transaction: told when it is
+    // undone.
     void joinTransaction(RowWatcher* w);
+
+    // For tests: the next commit on this connection (of a transaction or of a single
+    // statement) is refused, and the engine undoes it, as it does when the disk fills up
+    // at that moment.
+    void failNextCommit();
 
     // Online copy of the open database to another file, replacing that file.
     // Returns false (with the reason in *error) when the copy failed.
@@ -103,12 +126,18 @@ public:
 private:
     Database(sqlite3* db, QString path);
     void configure();
+    // Undoes the running transaction (when the engine has not already) and tells the
+    // readers that took part in it.
+    void rollBack();
+    static int commitHook(void* self);
 
     sqlite3* db_;
     QString path_;
-    std::unordered_map<QString, std::unique_ptr<CachedStmt>> cache_;
+    std::unordered_map<QString, std::shared_ptr<StmtHandle>> cache_;
+    std::vector<std::weak_ptr<StmtHandle>> own_; // statements used once, still held
     QHash<QString, bool> tables_;
     std::vector<RowWatcher*> watchers_;
     int txDepth_ = 0;
     std::vector<RowWatcher*> joined_;
+    bool failCommit_ = false;
 };

@@ -7,11 +7,21 @@
 class AppError : public std::exception {
 public:
     explicit AppError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    // A failure reported by the database engine: the operator's message, the engine's own
+    // text (for the log and the details) and its extended result code.
+    AppError(QString message, QString details, int engineCode)
+        : message_(std::move(message)), details_(std::move(details)), engineCode_(engineCode), utf8_(message_.toUtf8())
+    {
+    }
     const QString& message() const { return message_; }
+    const QString& details() const { return details_; }
+    int engineCode() const { return engineCode_; } // 0 when the engine did not report it
     const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
+    QString details_;
+    int engineCode_ = 0;
     QByteArray utf8_;
 };
 

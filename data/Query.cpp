@@ -36,7 +36,8 @@ DataSet::Plan Query::plan() const
     // "select * from <table> [where ...] [order by ...]" is read by row keys: the keys
     // in result order first, the rows themselves when they are reached.
     static const QRegularExpression star(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?(\\s+(?:where|order\\s+by)\\b.*?)?\\s*;?\\s*$"),
+        QStringLiteral(
+            "^\\s*select\\s+\\*\\s+from\\s+\"?([A-Za-z_][A-Za-z0-9_]*)\"?(\\s+(?:where|order\\s+by)\\b.*?)?\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression complex(QStringLiteral("\\b(group\\s+by|join|union|having|select)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -68,7 +69,8 @@ DataSet::Plan Query::plan() const
     p.namingSql = text;
     // Totals over the whole service table come from the file's summary of them where the
     // file keeps one: the same rows in a fraction of the time.
-    if (const SummaryAnswer fast = summaryStatementFor(text); !fast.statement.isEmpty() && database().hasTable(fast.table))
+    if (const SummaryAnswer fast = summaryStatementFor(text);
+        !fast.statement.isEmpty() && database().hasTable(fast.table))
         p.wholeSql = fast.statement;
     return p;
 }

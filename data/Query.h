@@ -9,7 +9,11 @@ public:
     SqlLines(QStringList lines) : lines_(std::move(lines)) {}
     void clear() { lines_.clear(); }
     void add(const QString& line) { lines_ << line; }
-    void remove(int index) { if (index >= 0 && index < lines_.size()) lines_.removeAt(index); }
+    void remove(int index)
+    {
+        if (index >= 0 && index < lines_.size())
+            lines_.removeAt(index);
+    }
     int count() const { return lines_.size(); }
     const QString& operator[](int i) const { return lines_[i]; }
     const QStringList& lines() const { return lines_; }

@@ -68,6 +68,13 @@ void Table::edit()
         append();
         return;
     }
+    // Inside a write transaction the row is read again: a step that computes from it
+    // computes from what the file holds under the write lock, not from the snapshot's
+    // copy, which another copy of the program may have changed since.
+    if (const qint64 rowid = rowidAt(recNo()); rowid >= 0 && database().inTransaction()) {
+        setCurrentRowValues(readRowById(rowid));
+        joinTransaction();
+    }
     buffer_ = rowAt(recNo());
     changed_.fill(false, fields_.size());
     setStateInternal(State::Edit);
@@ -164,48 +171,44 @@ void Table::post()
             cols << QLatin1Char('"') + fields_[i].name + QLatin1Char('"');
             vals << buffer_[i];
         }
-    try {
-        if (state() == State::Insert) {
-            QString sql;
-            if (cols.isEmpty()) {
-                sql = QStringLiteral("insert into \"%1\" default values").arg(tableName_);
-            } else {
-                QStringList marks;
-                for (int i = 0; i < cols.size(); ++i)
-                    marks << QStringLiteral("?");
-                sql = QStringLiteral("insert into \"%1\" (%2) values (%3)")
-                          .arg(tableName_, cols.join(','), marks.join(','));
-            }
-            Stmt st = db.prepare(sql);
-            for (int i = 0; i < vals.size(); ++i)
-                st.bind(i + 1, vals[i]);
-            st.step();
-            const qint64 rowid = sqlite3_last_insert_rowid(db.handle());
-            joinTransaction();
-            buffer_.clear();
-            changed_.clear();
-            setStateInternal(State::Browse);
-            insertRowKey(recordCount(), rowid, readRowById(rowid));
-            return;
+    // A refusal by the file throws from here with the change still pending, so the
+    // operator's values are not lost.
+    if (state() == State::Insert) {
+        QString sql;
+        if (cols.isEmpty()) {
+            sql = QStringLiteral("insert into \"%1\" default values").arg(tableName_);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            sql =
+                QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(tableName_, cols.join(','), marks.join(','));
         }
-        const qint64 rowid = rowidAt(recNo());
-        if (!cols.isEmpty() && rowid >= 0) {
-            announceRowChange(rowid);
-            QStringList sets;
-            for (const QString& c : cols)
-                sets << c + QStringLiteral("=?");
-            Stmt st = db.prepare(QStringLiteral("update \"%1\" set %2 where rowid=?").arg(tableName_, sets.join(',')));
-            for (int i = 0; i < vals.size(); ++i)
-                st.bind(i + 1, vals[i]);
-            st.bindInt(vals.size() + 1, rowid);
-            st.step();
-            joinTransaction();
-        }
-    } catch (const AppError& e) {
-        // The change stays pending, so the operator's values are not lost.
-        throw AppError(db.translateError(e.message()));
+        Stmt st = db.prepare(sql);
+        for (int i = 0; i < vals.size(); ++i)
+            st.bind(i + 1, vals[i]);
+        st.step();
+        const qint64 rowid = sqlite3_last_insert_rowid(db.handle());
+        joinTransaction();
+        buffer_.clear();
+        changed_.clear();
+        setStateInternal(State::Browse);
+        insertRowKey(recordCount(), rowid, readRowById(rowid));
+        return;
     }
     const qint64 rowid = rowidAt(recNo());
+    if (!cols.isEmpty() && rowid >= 0) {
+        announceRowChange(rowid);
+        QStringList sets;
+        for (const QString& c : cols)
+            sets << c + QStringLiteral("=?");
+        Stmt st = db.prepare(QStringLiteral("update \"%1\" set %2 where rowid=?").arg(tableName_, sets.join(',')));
+        for (int i = 0; i < vals.size(); ++i)
+            st.bind(i + 1, vals[i]);
+        st.bindInt(vals.size() + 1, rowid);
+        st.step();
+        joinTransaction();
+    }
     buffer_.clear();
     changed_.clear();
     setStateInternal(State::Browse);
@@ -227,11 +230,7 @@ void Table::remove()
     announceRowChange(rowid);
     Stmt st = db.prepare(QStringLiteral("delete from \"%1\" where rowid=?").arg(tableName_));
     st.bindInt(1, rowid);
-    try {
-        st.step();
-    } catch (const AppError& e) {
-        throw AppError(db.translateError(e.message()));
-    }
+    st.step();
     joinTransaction();
     removeRowAt(recNo());
 }

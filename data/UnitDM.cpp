@@ -49,9 +49,9 @@ void TDM::build()
     ADOTablePrice = new Table(d, "ADOTablePrice", "PriceList", {}, this);
     ADOTableCid = new Table(d, "ADOTableCid", "cid", {}, this);
 
-    const QVector<FieldDef> driverFields{I("driver_id"), T("driver_name", 25), T("driver_add", 50), T("driver_tel", 20),
-                                         T("driver_auto", 20), I("driver_status"), T("deriver_pelak", 255),
-                                         M("driver_credit")};
+    const QVector<FieldDef> driverFields{I("driver_id"),          T("driver_name", 25), T("driver_add", 50),
+                                         T("driver_tel", 20),     T("driver_auto", 20), I("driver_status"),
+                                         T("deriver_pelak", 255), M("driver_credit")};
     QueryDriver = new Query(d, "QueryDriver", {"select *", "from driver"}, driverFields, this);
     QueryAcount = new Query(d, "QueryAcount", {"select *", "from acount", "order by acount_id"},
                             {I("acount_id"), T("acount_name", 25), T("acount_add", 50), T("acount_tel", 20)}, this);
@@ -72,12 +72,12 @@ void TDM::build()
         {"select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes))",
          "from service", "group by driver_id,Driver_name"},
         {I("driver_id"), T("Driver_name", 40), M("Expr1002"), M("Expr1003"), M("Expr1004", true)}, this);
-    QueryDriverHesab = new Query(
-        d, "QueryDriverHesab", {"select *", "from service"},
-        {A("id"), I("service_id"), I("driver_id"), T("driver_name", 25), I("acount_id"), T("acount_name", 25),
-         T("service_date", 10), T("Service_time", 20), T("service_start_add", 50), T("service_target_add", 50),
-         T("service_action", 30), M("service_moeny"), M("service_percent"), M("driver_bes"), I("driver_bes_no")},
-        this);
+    QueryDriverHesab = new Query(d, "QueryDriverHesab", {"select *", "from service"},
+                                 {A("id"), I("service_id"), I("driver_id"), T("driver_name", 25), I("acount_id"),
+                                  T("acount_name", 25), T("service_date", 10), T("Service_time", 20),
+                                  T("service_start_add", 50), T("service_target_add", 50), T("service_action", 30),
+                                  M("service_moeny"), M("service_percent"), M("driver_bes"), I("driver_bes_no")},
+                                 this);
     QueryDriverHesabJM = new Query(d, "QueryDriverHesabJM",
                                    {"select sum(service_percent),sum(driver_bes)", "from service"},
                                    {M("Expr1000"), M("Expr1001")}, this);
@@ -96,8 +96,10 @@ void TDM::build()
                                {I("MaxOfdriver_status")}, this);
     QueryFTel = new Query(d, "QueryFTel",
                           {"select *", "from acount", "where acount_tel like '%6465464315%'", "order by acount_id"},
-                          {T("acount_name", 40, "نام مشترک"), T("acount_add", 100, "ادرس"),
-                           T("acount_tel", 40, "تلفن مشترک"), {"acount_id", FieldType::Integer, 0, "کد", false}},
+                          {T("acount_name", 40, "نام مشترک"),
+                           T("acount_add", 100, "ادرس"),
+                           T("acount_tel", 40, "تلفن مشترک"),
+                           {"acount_id", FieldType::Integer, 0, "کد", false}},
                           this);
     QueryAmarAcc = new Query(
         d, "QueryAmarAcc",
@@ -110,7 +112,8 @@ void TDM::build()
                              {I("driver_id"), T("driver_name", 35), T("driver_add", 80), T("driver_tel", 30),
                               T("driver_auto", 50), I("driver_status"), T("deriver_pelak", 255), M("driver_credit")},
                              this);
-    QueryPrice = new Query(d, "QueryPrice", {"select *", "from pricelist"}, {A("ID"), T("Place", 50), M("Price")}, this);
+    QueryPrice = new Query(d, "QueryPrice", {"select *", "from pricelist"}, {A("ID"), T("Place", 50), M("Price")},
+                           this);
 
     DataSourceUser = new DataSource("DataSourceUser", ADOTableUser, this);
     DataSourcePayeh = new DataSource("DataSourcePayeh", ADOTablePayeh, this);
@@ -150,9 +153,9 @@ TDM::~TDM()
 
 QList<Query*> TDM::queries() const
 {
-    return {QueryDriver, QueryAcount,   QueryMaxD,      QueryViewService, QueryViewDriverBes, QueryDriverMande,
-            QueryDriverHesab, QueryDriverHesabJM, QueryAmar, QueryMaxS, QueryMaxA, QueryMaxDR, QueryMaxStatus,
-            QueryFTel, QueryAmarAcc, QueryDriverM, QueryPrice};
+    return {QueryDriver,      QueryAcount,        QueryMaxD,    QueryViewService, QueryViewDriverBes, QueryDriverMande,
+            QueryDriverHesab, QueryDriverHesabJM, QueryAmar,    QueryMaxS,        QueryMaxA,          QueryMaxDR,
+            QueryMaxStatus,   QueryFTel,          QueryAmarAcc, QueryDriverM,     QueryPrice};
 }
 
 QList<Table*> TDM::tables() const

@@ -7,6 +7,7 @@
 #include "data/Balances.h"
 #include "data/Errors.h"
 #include "data/PendingRow.h"
+#include "data/ServiceRegister.h"
 #include "data/UnitDM.h"
 #include "dispatch/UnitSelectAcount.h"
 #include "dispatch/UnitSelectDriver.h"
@@ -412,20 +413,21 @@ bool incomplete(const TFormService& w)
     return w.EditServiceId->text().isEmpty() || w.EditSource->text().isEmpty() || w.EditTarget->text().isEmpty();
 }
 
-// Writes the window's values into the service table's pending row, in the order of the
-// row's columns as the program always writes them.
-void writeRow(Table& s, const TFormService& w, const ServiceValues& v)
+// The service row as the window holds it.
+ServiceRow rowOf(const TFormService& w, const ServiceValues& v)
 {
-    s.setAsInteger(QStringLiteral("service_id"), v.serviceId);
-    s.setAsInteger(QStringLiteral("driver_id"), v.driverId);
-    s.setAsInteger(QStringLiteral("acount_id"), v.acountId);
-    s.setAsString(QStringLiteral("driver_name"), w.EditDriverName->text());
-    s.setAsString(QStringLiteral("acount_name"), w.EditAcountName->text());
-    s.setAsString(QStringLiteral("service_start_add"), w.EditSource->text());
-    s.setAsString(QStringLiteral("service_target_add"), w.EditTarget->text());
-    s.setAsMoney(QStringLiteral("service_moeny"), Money::fromRials(v.amount));
-    s.setAsMoney(QStringLiteral("service_percent"), v.share);
-    s.setAsString(QStringLiteral("service_date"), w.MaskEdit1->text());
+    ServiceRow r;
+    r.serviceId = v.serviceId;
+    r.driverId = v.driverId;
+    r.acountId = v.acountId;
+    r.driverName = w.EditDriverName->text();
+    r.acountName = w.EditAcountName->text();
+    r.origin = w.EditSource->text();
+    r.destination = w.EditTarget->text();
+    r.amount = Money::fromRials(v.amount);
+    r.share = v.share;
+    r.date = w.MaskEdit1->text();
+    return r;
 }
 
 } // namespace
@@ -438,22 +440,15 @@ void TFormService::BitBtn1Click()
     }
     const ServiceValues v = ServiceValues::read(*this);
 
-    // The row and the rotation advance are stored together: a refusal of either leaves
-    // neither the row nor any moved turn behind.
-    Table& services = *DM->ADOTableService;
-    {
-        Database::Transaction tx(DM->db());
-        {
-            PendingRow row(services, PendingRow::Append);
-            writeRow(services, *this, v);
-            services.setAsString(QStringLiteral("Service_time"), timeOfDay());
-            services.setAsString(QStringLiteral("service_action"),
-                                 QStringLiteral("بابت انجام سرويس بشماره ") + EditServiceId->text());
-            row.post();
-        }
-        rotationAdvance(v.driverId);
-        tx.commit();
-    }
+    // The row and the rotation advance are stored together: a refusal of either, or of
+    // the commit, leaves neither the row nor any moved turn behind, and the window keeps
+    // its fields. The number is settled under the file's write lock: another desk may
+    // have taken the proposed one since the window showed it.
+    const qint64 number = registerService(*DM->ADOTableService, *DM->ADOTableDriver, rowOf(*this, v), timeOfDay());
+    DM->QueryDriverM->close();
+    DM->QueryDriverM->open();
+    // What the operator sees and what is printed is the number stored.
+    EditServiceId->setText(QString::number(number));
 
     if (Prompts::current().question(QStringLiteral("آيا مايل به چاپ سرويس هستيد ؟"))) {
         fillReceipt();
@@ -500,7 +495,7 @@ void TFormService::BitBtn2Click()
         throw AppError(QStringLiteral("سرويسي براي ويرايش باز نيست؛ آن را دوباره از ليست سرويس ها باز كنيد"));
     {
         PendingRow row(services, PendingRow::Edit);
-        writeRow(services, *this, v);
+        writeServiceRow(services, rowOf(*this, v));
         services.setAsString(QStringLiteral("service_action"),
                              QStringLiteral("انجام سرويس شماره ") + EditServiceId->text());
         row.post();

@@ -4,6 +4,7 @@
 #include "controls/ScreenFonts.h"
 #include "data/Errors.h"
 #include "data/PendingRow.h"
+#include "data/TurnQueue.h"
 #include "data/UnitDM.h"
 #include "masterdata/MasterGrid.h"
 #include "controls/Forms.h"
@@ -33,21 +34,10 @@ void reopen(DataSet& ds)
 
 void giveTurn()
 {
-    Table& drivers = *DM->ADOTableDriver;
     // A change typed into the drivers grid and not yet stored is stored first, so that
-    // the turn is given to the row as the operator sees it.
-    if (drivers.state() != DataSet::State::Browse)
-        drivers.post();
-    // With no driver there is nobody to give a turn to (beginning an edit would begin
-    // a new, empty driver row instead).
-    if (drivers.recordCount() > 0 && drivers.recNo() >= 0) {
-        const qint64 next = nextNumber(*DM->QueryMaxStatus);
-        if (drivers.asInteger("driver_status") <= 0) {
-            PendingRow row(drivers, PendingRow::Edit);
-            drivers.setValue("driver_status", QVariant(next));     // refused beyond a whole number
-            row.post();
-        }
-    }
+    // the turn is given to the row as the operator sees it; the turn itself is worked
+    // out from the file under its write lock.
+    giveTurnToCurrent(*DM->ADOTableDriver);
     reopen(*DM->QueryMaxStatus);
     reopen(*DM->QueryDriver);
     reopen(*DM->ADOTableDriver);
@@ -56,24 +46,8 @@ void giveTurn()
 
 void rotationAdvance(qint32 servedDriverId)
 {
-    Table& drivers = *DM->ADOTableDriver;
-    {
-        Database::Transaction tx(DM->db());
-        if (drivers.state() != DataSet::State::Browse)
-            drivers.post();
-        for (drivers.first(); !drivers.eof(); drivers.next()) {
-            // A refused row does not stay pending; the rollback (here, or in the step
-            // this one is part of) undoes every row stored so far and rereads the table.
-            PendingRow row(drivers, PendingRow::Edit);
-            const qint32 turn = drivers.asInteger("driver_status");
-            if (drivers.asInteger("driver_id") == servedDriverId && turn > 0)
-                drivers.setAsInteger("driver_status", 0);
-            else if (turn > 1)
-                drivers.setAsInteger("driver_status", turn - 1);
-            row.post();
-        }
-        tx.commit();
-    }
+    // Computed by the file from the turns it holds, in one write transaction.
+    advanceRotation(*DM->ADOTableDriver, servedDriverId);
     reopen(*DM->QueryDriverM);
 }
 

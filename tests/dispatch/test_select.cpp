@@ -332,7 +332,8 @@ TEST_F(SelectTest, PlacesAndPricesCorrectedInThePickerAreStoredWhenTheRowIsLeft)
     FormService->EditTarget->setText(QStringLiteral("قبلي"));
     QTest::keyClick(g, Qt::Key_Return);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains("too long")) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("بلندتر از اندازه آن است")))
+        << prompts.messages[0].toStdString();
     EXPECT_EQ(stored(db, "select Place from PriceList where rowid=3"), QStringList{QStringLiteral("ترمينال غرب")});
     EXPECT_EQ(m->index(2, 1).data().toString(), QStringLiteral("ترمينال غرب"));
     EXPECT_TRUE(FormSelectPrice->isVisible());

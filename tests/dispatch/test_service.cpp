@@ -389,7 +389,8 @@ TEST_F(ServiceTest, TextsLongerThanTheirColumnsAreRefusedWithNothingStored)
         (FormService->*c.field)->setText(c.text);
         QTest::mouseClick(FormService->BitBtn1, Qt::LeftButton);
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_TRUE(prompts.messages[0].contains(c.column) && prompts.messages[0].contains("too long"))
+        EXPECT_TRUE(prompts.messages[0].contains(c.column) &&
+                    prompts.messages[0].contains(QStringLiteral("بلندتر از اندازه آن است")))
             << prompts.messages[0].toStdString();
         EXPECT_TRUE(prompts.questions.isEmpty());
         EXPECT_EQ(serviceRows(), rows);
