@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -11,12 +12,22 @@ QString applicationTitle() { return QStringLiteral("برنامه آژانسها�
 
 namespace {
 
+// A box reads right to left: its text stands at its right edge (beside the question mark
+// when it has one), whatever width the title or the buttons give the box. The alignment
+// is absolute, so that no mirroring of the right-to-left box can move the text left.
+void readRightToLeft(QMessageBox& box)
+{
+    box.setLayoutDirection(Qt::RightToLeft);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 class DialogPrompts : public Prompts {
 public:
     void message(const QString& text) override
     {
         QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
-        box.setLayoutDirection(Qt::RightToLeft);
+        readRightToLeft(box);
         box.exec();
     }
     bool question(const QString& text) override
@@ -25,7 +36,7 @@ public:
                         QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
-        box.setLayoutDirection(Qt::RightToLeft);
+        readRightToLeft(box);
         return box.exec() == QMessageBox::Yes;
     }
 };

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 TFormAcount* FormAcount = nullptr;
@@ -107,6 +108,10 @@ TFormNewAcount::TFormNewAcount(QWidget* parent) : TFormBase(parent)
     LabeledEdit4->setMinimumWidth(200);
     BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("ثبت"));
     g->addWidget(BitBtn1, 4, 1, Qt::AlignLeft);
+    // Marks over a caption's first letter (the madda of آ) reach past its right edge: the
+    // captions keep a little room there.
+    for (QLabel* l : findChildren<QLabel*>())
+        l->setIndent(2);
     g->setColumnStretch(2, 1);
 
     chainEnter(LabeledEdit1, LabeledEdit2);

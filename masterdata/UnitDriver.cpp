@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 TFormDriver* FormDriver = nullptr;
@@ -162,6 +163,10 @@ TFormNewDriver::TFormNewDriver(QWidget* parent) : TFormBase(parent)
     LabeledEdit4->setMinimumWidth(420);
     BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("ثبت"));
     g->addWidget(BitBtn1, 5, 1, Qt::AlignLeft);
+    // Marks over a caption's first letter (the madda of آ) reach past its right edge: the
+    // captions keep a little room there.
+    for (QLabel* l : findChildren<QLabel*>())
+        l->setIndent(2);
 
     chainEnter(LabeledEdit1, LabeledEdit2);
     chainEnter(LabeledEdit2, LabeledEdit3);

@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -62,6 +63,7 @@ TFormPayeh::TFormPayeh(QWidget* parent) : TFormBase(parent)
         auto* l = new QLabel(label, this);
         l->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
         l->setBuddy(e);
+        l->setIndent(2); // room for marks over the first letter (the madda of آ)
         g->addWidget(l, row, 0);
         return e;
     };

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -104,12 +105,14 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
     Label2 = new QLabel(central);
     Label2->setObjectName("Label2");
-    Label2->setFixedHeight(45);
     Label2->setAlignment(Qt::AlignCenter);
     QFont hf = fonts::screen(37, true);
     hf.setItalic(true);
     hf.setUnderline(true);
     Label2->setFont(hf);
+    // 45 pixels hold a line of the design's face; a face standing in for it may have a
+    // taller line, and gets all of it so that no title loses its marks, tails or underline.
+    Label2->setFixedHeight(std::max(45, QFontMetrics(hf).height()));
     Label2->setStyleSheet(QStringLiteral("color: #0000FF;"));
     v->addWidget(Label2);
 

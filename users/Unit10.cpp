@@ -19,7 +19,8 @@ namespace {
 // Shows every typed character of the entry code as '*'.
 class StarStyle : public QProxyStyle {
 public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
             return '*';
@@ -45,17 +46,22 @@ TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
     setPalette(p);
     setStyleSheet(QStringLiteral("TFormEnter { border: 2px outset #FF8080; }"));
 
+    // The caption stands at the right edge (absolute: the window reads right to left, and
+    // a plain AlignRight would be mirrored to the left). Its line is centred in a strip as
+    // tall as the entry field leaves free, so that the tails of its letters (ر, و) show
+    // even with a face whose line is much taller than its letters.
     Label1 = new QLabel(QStringLiteral("لطفاً كد ورود به برنامه را وارد كنيد"), this);
     Label1->setObjectName("Label1");
     Label1->setFont(fonts::screen(16, true));
     Label1->setStyleSheet(QStringLiteral("color: #00FF00;"));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Label1->setGeometry(2 + 4, 2 + 2, 301 - 8, 22);
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    Label1->setGeometry(2 + 4, 2, 301 - 8, 29);
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
-    Image1->setPixmap(QPixmap(QStringLiteral(":/images/key.png")).scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    Image1->setGeometry(2 + 4, 2 + 26, 28, 28);
+    Image1->setPixmap(
+        QPixmap(QStringLiteral(":/images/key.png")).scaled(27, 27, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image1->setGeometry(2 + 4, 2 + 29, 28, 27);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
@@ -67,7 +73,7 @@ TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
     auto* star = new StarStyle;
     star->setParent(Edit1);
     Edit1->setStyle(star);
-    Edit1->setGeometry(2 + 40, 2 + 26, 301 - 48, 28);
+    Edit1->setGeometry(2 + 40, 2 + 29, 301 - 48, 27);
     Edit1->installEventFilter(this);
 
     if (QScreen* s = QGuiApplication::primaryScreen())
