@@ -11,3 +11,9 @@ void Session::logIn(const QString& name)
     userName_ = name;
     emit loggedIn();
 }
+
+void Session::clear()
+{
+    workingDate_.clear();
+    userName_.clear();
+}

@@ -20,6 +20,8 @@ public:
     void setUserName(const QString& name) { userName_ = name; }
     // A successful login: records the user and tells whoever listens.
     void logIn(const QString& name);
+    // Forgets the working date and the user, as at the start of a run.
+    void clear();
 
 signals:
     void loggedIn();

@@ -5,6 +5,7 @@
 #include "TestDb.h"
 
 #include "controls/Prompts.h"
+#include "controls/Session.h"
 #include "reports/Preview.h"
 #include "shell/Startup.h"
 
@@ -16,6 +17,7 @@ protected:
     void SetUp() override
     {
         prepare(db);
+        Session::instance().clear();      // every test starts a new run of the program
         ASSERT_TRUE(startup::createWindows(db.path)) << prompts.messages.join("\n").toStdString();
     }
     void TearDown() override { startup::destroyWindows(); }
