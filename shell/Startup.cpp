@@ -1,5 +1,8 @@
 #include "shell/Startup.h"
 
+#include "accounts/UnitDriverBes.h"
+#include "accounts/UnitViewDriverBes.h"
+#include "controls/Forms.h"
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
 #include "controls/Session.h"
@@ -45,6 +48,8 @@ void bindEarlyWindows()
 void wireCommands()
 {
     FormMain->setCommand(FormMain->N2, [] { FormService->NewService(); });
+    FormMain->setCommand(FormMain->N17, [] { FormDriverBes->NewPayment(); });
+    FormMain->setCommand(FormMain->N20, [] { forms::bringUp(FormViewDriverBes); });
     FormMain->setCommand(FormMain->N4, [] { FormDriver->show(); FormDriver->raise(); FormDriver->activateWindow(); });
     FormMain->setCommand(FormMain->N5, [] { FormAcount->show(); FormAcount->raise(); FormAcount->activateWindow(); });
     FormMain->setCommand(FormMain->N6, [] { FormPayeh->show(); FormPayeh->raise(); FormPayeh->activateWindow(); });
@@ -149,7 +154,12 @@ bool createWindows(const QString& dbPath)
         progress->step();
         make(FormSelectAcount);
         progress->step();
-        // payment window, service browser, payment browser, balances window, statement window
+        make(FormDriverBes);
+        progress->step();
+        // service browser
+        make(FormViewDriverBes);
+        progress->step();
+        // balances window, statement window
         make(Form2, FormMain);
         progress->step();
         // statistics window
