@@ -1,6 +1,9 @@
 #include "shell/Startup.h"
 
+#include "accounts/UnitAmar.h"
 #include "accounts/UnitDriverBes.h"
+#include "accounts/UnitDriverHesab.h"
+#include "accounts/UnitDriverMande.h"
 #include "accounts/UnitViewDriverBes.h"
 #include "controls/Forms.h"
 #include "controls/Prompts.h"
@@ -53,6 +56,9 @@ void wireCommands()
     FormMain->setCommand(FormMain->N4, [] { FormDriver->show(); FormDriver->raise(); FormDriver->activateWindow(); });
     FormMain->setCommand(FormMain->N5, [] { FormAcount->show(); FormAcount->raise(); FormAcount->activateWindow(); });
     FormMain->setCommand(FormMain->N6, [] { FormPayeh->show(); FormPayeh->raise(); FormPayeh->activateWindow(); });
+    FormMain->setCommand(FormMain->N8, [] { forms::bringUp(FormDriverMande); });
+    FormMain->setCommand(FormMain->N19, [] { forms::bringUp(FormDriverHesab); });
+    FormMain->setCommand(FormMain->N22, [] { forms::bringUp(FormAmar); });
     FormMain->setCommand(FormMain->N23, [] {
         FormPriceList->show();
         FormPriceList->raise();
@@ -159,10 +165,14 @@ bool createWindows(const QString& dbPath)
         // service browser
         make(FormViewDriverBes);
         progress->step();
-        // balances window, statement window
+        make(FormDriverMande);
+        progress->step();
+        make(FormDriverHesab);
+        progress->step();
         make(Form2, FormMain);
         progress->step();
-        // statistics window
+        make(FormAmar);
+        progress->step();
         make(QRService);
         progress->step();
         wireCommands();
