@@ -1,6 +1,7 @@
 #include "controls/PickerBase.h"
 
 #include "controls/Forms.h"
+#include "controls/ScreenFonts.h"
 
 #include <QBoxLayout>
 #include <QHideEvent>
@@ -15,6 +16,11 @@ TPickerBase::TPickerBase(const Face& face, QWidget* parent) : TFormBase(parent)
 
     Label1 = new QLabel(face.searchLabel, this);
     Label1->setObjectName("Label1");
+    // In the screen face, so that the label is as tall as its Persian letters need
+    // (a fallback face for them would draw below the default face's line).
+    QFont labelFace = Label1->font();
+    labelFace.setFamily(fonts::screenFace());
+    Label1->setFont(labelFace);
     search_ = new QLineEdit(this);
     search_->setObjectName(QString::fromLatin1(face.searchName));
     Label1->setBuddy(search_);

@@ -135,10 +135,6 @@ QList<QWidget*> programWindows()
     return out;
 }
 
-// Captions known to be cut, in windows being reworked elsewhere: the destination picker's
-// search caption stands in a strip lower than its face's letters.
-const QStringList kAwaitingFix = {QStringLiteral("FormSelectPrice/Label1")};
-
 // Lists every visible control of the window whose letters do not all show, as
 // "window/control (class): letters <rows> outside <rows>". Entry fields are measured
 // empty too: they are there to take text. Horizontally only labels and buttons count:
@@ -159,8 +155,6 @@ QStringList cutOff(QWidget* window)
         }
         auto placed = placedText(w);
         if (!placed)
-            continue;
-        if (kAwaitingFix.contains(window->objectName() + QLatin1Char('/') + w->objectName()))
             continue;
         const QRect ink = inkOfText(w, *placed);
         const QRect room = placed->room;
