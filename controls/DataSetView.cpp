@@ -14,6 +14,10 @@ TDataSetView::TDataSetView(QWidget* parent) : QTableView(parent), model_(new Dat
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setFixedWidth(12);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Columns keep the widths they are given, narrow ones included, also across every new
+    // snapshot (a new snapshot resets the model, and with it the header's sections).
+    horizontalHeader()->setMinimumSectionSize(24);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TDataSetView::applyWidths);
 }
 
 DataSet* TDataSetView::dataSet() const { return source_ ? source_->dataSet() : nullptr; }
@@ -34,10 +38,18 @@ void TDataSetView::setDataSource(DataSource* source)
 
 void TDataSetView::setColumns(const QList<GridColumn>& columns)
 {
+    widths_.clear();
+    for (const GridColumn& c : columns)
+        widths_ << c.width;
     model_->setColumns(columns);
-    for (int i = 0; i < columns.size() && i < model_->columnCount(); ++i)
-        if (columns[i].width > 0)
-            setColumnWidth(i, columns[i].width);
+    applyWidths();
+}
+
+void TDataSetView::applyWidths()
+{
+    for (int i = 0; i < widths_.size() && i < model_->columnCount(); ++i)
+        if (widths_[i] > 0)
+            setColumnWidth(i, widths_[i]);
 }
 
 void TDataSetView::followDataSet()

@@ -37,7 +37,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void applyWidths();
+
     DataSetModel* model_;
+    QList<int> widths_;     // pixels per column as given; 0 for the default
     QPointer<DataSource> source_;
     bool following_ = false;
 };

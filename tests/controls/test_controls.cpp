@@ -187,6 +187,26 @@ TEST_F(GridTest, GridShowsRowsFollowsTheCursorAndStoresARowWhenLeft)
     d.cancel();
 }
 
+TEST_F(GridTest, ColumnsKeepTheirWidthsNarrowOnesIncludedAcrossNewSnapshots)
+{
+    Query& q = *dm->QueryDriver;
+    TPickGrid grid;
+    grid.setDataSource(dm->DSDriver);
+    grid.setColumns({{"driver_id", "كد", 30}, {"driver_name", "نام", 170}, {"driver_status", "نوبت", 0}});
+    grid.show();
+    const int defaultWidth = grid.columnWidth(2);
+    for (const char* step : {"as given", "after a reopen", "after a rewritten query"}) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(grid.columnWidth(0), 30);
+        EXPECT_EQ(grid.columnWidth(1), 170);
+        EXPECT_EQ(grid.columnWidth(2), defaultWidth);
+        if (QLatin1String(step) == QLatin1String("as given"))
+            q.refresh();
+        else
+            q.rebuild({"select *", "from driver", "where driver_status>0"});
+    }
+}
+
 TEST_F(GridTest, BoundEditWritesTypedTextIntoTheRow)
 {
     Table& p = *dm->ADOTablePayeh;
