@@ -32,7 +32,7 @@ void DataSet::open()
             keyed_ = true;
             table_ = p.table;
             fields_ = p.fields;
-            keyedRows_.open(db_, p.table, p.keySql, p.fields);
+            keyedRows_.open(db_, p.table, p.keySql, p.fields, p.storedOrder);
         } else {
             keyed_ = false;
             table_.clear();

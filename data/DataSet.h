@@ -93,6 +93,9 @@ protected:
         bool keyed = false;
         QString table;
         QString keySql;           // selects the rowids in result order
+        // No order was asked for: the rows come in the order they were written (row key
+        // order), whichever index the engine chose to find them.
+        bool storedOrder = false;
         QVector<FieldDef> fields; // the columns read per row by rowid, in field order
         // Whole mode: the statement whose rows are read at once, and the text whose select
         // list types the result columns (the stored text when a summary answers for it).

@@ -47,6 +47,9 @@ DataSet::Plan Query::plan() const
         p.keyed = true;
         p.table = t->name;
         p.keySql = QStringLiteral("select rowid from \"%1\"%2").arg(t->name, m.captured(2));
+        static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        p.storedOrder = !orderBy.match(m.captured(2)).hasMatch();
         if (!declared_.isEmpty()) {
             p.fields = declared_;
         } else {

@@ -125,6 +125,12 @@ QString createTableStatement(const TableDef& t, const QString& name)
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(q(name.isEmpty() ? t.name : name), cols.join(",\n  "));
 }
 
+QString statisticsIndexStatement()
+{
+    return QStringLiteral("CREATE INDEX service_date_amounts ON service "
+                          "(service_date, acount_id, acount_name, service_id, service_moeny, service_percent, driver_bes)");
+}
+
 QStringList schemaStatements()
 {
     QStringList out;
@@ -140,6 +146,9 @@ QStringList schemaStatements()
         // Payments by number and by date.
         << "CREATE INDEX service_by_payment ON service (driver_bes_no, service_date)"
         << "CREATE INDEX service_payment_date ON service (service_date, driver_bes_no)"
+        // The statistics of a date range (totals and usage per subscriber), read from
+        // the index alone.
+        << statisticsIndexStatement()
         // Usage per subscriber.
         << "CREATE INDEX service_by_acount ON service (acount_id, acount_name, service_id, service_moeny)"
         << "CREATE INDEX driver_by_id ON driver (driver_id)"

@@ -36,6 +36,8 @@ bool isMoneyColumnName(const QString& column);
 QString createTableStatement(const TableDef& table, const QString& name = {});
 // The statements that create every table and index.
 QStringList schemaStatements();
+// The index on a date range's amounts per subscriber (the statistics window).
+QString statisticsIndexStatement();
 // The file's own summaries of the service table (every driver's totals per stored name,
 // the whole table's totals, every subscriber's use), kept by triggers. Part of
 // schemaStatements.

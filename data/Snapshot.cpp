@@ -12,7 +12,8 @@ constexpr int kPage = 128;
 
 } // namespace
 
-void KeyedSnapshot::open(Database& db, const QString& table, const QString& keySql, const QVector<FieldDef>& fields)
+void KeyedSnapshot::open(Database& db, const QString& table, const QString& keySql, const QVector<FieldDef>& fields,
+                         bool storedOrder)
 {
     clear();
     db_ = &db;
@@ -26,6 +27,10 @@ void KeyedSnapshot::open(Database& db, const QString& table, const QString& keyS
     Stmt st = db.prepare(keySql);
     while (st.step())
         rowids_.push_back(st.int64(0));
+    // Sorted here, not by the statement: "order by rowid" would make the engine walk the
+    // whole table instead of a small index that finds the same rows.
+    if (storedOrder && !std::is_sorted(rowids_.begin(), rowids_.end()))
+        std::sort(rowids_.begin(), rowids_.end());
     cache_.resize(rowids_.size());
 }
 

@@ -17,7 +17,10 @@ public:
     // Collects the rowids that keySql selects, in its order, and readies reading the
     // given fields of `table` by rowid. A field the table lacks is an error now, not
     // at the first row.
-    void open(Database& db, const QString& table, const QString& keySql, const QVector<FieldDef>& fields);
+    // Collects the row keys keySql selects; with storedOrder, in the order the rows were
+    // written rather than the order the engine found them in.
+    void open(Database& db, const QString& table, const QString& keySql, const QVector<FieldDef>& fields,
+              bool storedOrder = false);
     void clear(); // no rows; the table and fields stay
 
     const QString& table() const { return table_; }

@@ -26,6 +26,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
          "summaries keep exact sums of any size (upper and lower 32 bits) and the whole table's "
          "last row key, the fingerprint checked at every opening",
          [](Database& db) { recreateSummaries(db); }},
+        {3, "an index that answers the statistics of a date range on its own",
+         [](Database& db) { db.exec(statisticsIndexStatement()); }},
     };
     return steps;
 }

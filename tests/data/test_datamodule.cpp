@@ -482,3 +482,42 @@ TEST_F(DataModuleTest, AStatementInUseKeepsItsPlaceThroughNestedUseAndACrowdedCa
     EXPECT_EQ(outer.int64(0), 3);
     EXPECT_FALSE(outer.step());
 }
+
+// A statement without an order line lists its rows in the order they were written,
+// whatever index the engine uses to find them: a driver's statement must read as the
+// services happened, not sorted by name and share as the driver index holds them.
+TEST_F(DataModuleTest, RowsComeInStoredOrderWhereNoOrderIsAskedFor)
+{
+    Table& s = *dm->ADOTableService;
+    // Written in this order; by the driver index (name, share, payment) they would read
+    // 4, 2, 3, 1 and by date 2, 3, 4, 1.
+    addService(s, 1, "1405/03/01", 7, QStringLiteral("ب"), 900);
+    addService(s, 2, "1405/01/01", 7, QStringLiteral("ب"), 100);
+    addService(s, 3, "1405/02/01", 7, QStringLiteral("ب"), 500);
+    addService(s, 0, "1405/02/15", 7, QStringLiteral("ا"), 0, 800, 4);
+    addService(s, 5, "1405/01/10", 8, QStringLiteral("ج"), 50);
+
+    struct Case {
+        const char* what;
+        QStringList sql;
+        QStringList order;   // service_id, or the payment number for payments
+        const char* field;
+    };
+    const Case cases[] = {
+        {"a driver's statement", {"select *", "from service", "where driver_id=7"}, {"1", "2", "3", "0"}, "service_id"},
+        {"payments", {"select *", "from service", "where driver_bes_no<>0"}, {"4"}, "driver_bes_no"},
+        {"a date range", {"select *", "from service", "where service_date>='1405/01/01' and service_date<='1405/02/01'"},
+         {"2", "3", "5"}, "service_id"},
+        {"an order asked for", {"select *", "from service", "where driver_id=7", "order by service_date"},
+         {"2", "3", "0", "1"}, "service_id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Query& q = *dm->QueryDriverHesab;
+        q.rebuild(c.sql);
+        QStringList got;
+        for (q.first(); !q.eof(); q.next())
+            got << q.asString(c.field);
+        EXPECT_EQ(got, c.order);
+    }
+}
