@@ -49,10 +49,7 @@ void TDBGrid::focusOutEvent(QFocusEvent* e)
 
 // ---------------------------------------------------------------- picker grid
 
-TPickGrid::TPickGrid(QWidget* parent) : TDataSetView(parent)
-{
-    dataModel()->setEdits(DataSetModel::Edits::HeldForRow);
-}
+TPickGrid::TPickGrid(QWidget* parent) : TDataSetView(parent) { dataModel()->setEdits(DataSetModel::Edits::HeldForRow); }
 
 void TPickGrid::setColumns(const QList<GridColumn>& columns)
 {

@@ -22,9 +22,9 @@
 // One grid column: the field shown, its heading, width, whether it can be typed into,
 // and for a worked-out column the function giving its text for a row.
 struct GridColumn {
-    QString field;      // empty for a worked-out column
-    QString title;      // the field's display label when empty
-    int width = 0;      // pixels; 0 for the default
+    QString field; // empty for a worked-out column
+    QString title; // the field's display label when empty
+    int width = 0; // pixels; 0 for the default
     bool readOnly = true;
     std::function<QString(int row)> compute;
 };
@@ -81,5 +81,5 @@ private:
     bool insertPending_ = false;
     int pendingRow_ = -1;
     QHash<QString, QString> pending_;
-    QHash<int, QHash<QString, QString>> stored_;   // rows changed since the data set was opened
+    QHash<int, QHash<QString, QString>> stored_; // rows changed since the data set was opened
 };

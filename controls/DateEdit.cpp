@@ -38,7 +38,8 @@ QString TDateEdit::text() const
 
 void TDateEdit::setText(const QString& text)
 {
-    if (text.size() >= 2 && text[0].isDigit() && text[1].isDigit() && text[0].unicode() < 128 && text[1].unicode() < 128)
+    if (text.size() >= 2 && text[0].isDigit() && text[1].isDigit() && text[0].unicode() < 128 &&
+        text[1].unicode() < 128)
         setCentury(text.left(2));
     else if (text.trimmed().isEmpty())
         setCentury(todaysCentury());

@@ -28,8 +28,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
-QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, const char* name, const QString& label, int row,
-                       int column, int span)
+QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, const char* name, const QString& label, int row, int column,
+                       int span)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));

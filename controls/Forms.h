@@ -19,8 +19,8 @@ void paintBackground(QWidget* w, const QColor& colour);
 QPushButton* button(QWidget* parent, const char* name, const QString& caption);
 // An entry field at (row, column + 1) of the grid with its label at (row, column), that
 // is on its right in a right-to-left window. The field spans `span` grid columns.
-QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, const char* name, const QString& label, int row,
-                       int column, int span = 1);
+QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, const char* name, const QString& label, int row, int column,
+                       int span = 1);
 // Places the window in the middle of the primary screen.
 void centre(QWidget* w);
 // Shows a modeless window, or brings it to the front when it is already shown.

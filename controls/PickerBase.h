@@ -36,12 +36,12 @@ public:
 protected:
     // How a picker looks: its names, caption and size, and its search field's.
     struct Face {
-        const char* name;           // the window's object name
+        const char* name; // the window's object name
         QString title;
         QSize size;
         QString searchLabel;
-        const char* searchName;     // the search field's object name
-        bool labelAbove = false;    // the label over the field instead of beside it
+        const char* searchName;  // the search field's object name
+        bool labelAbove = false; // the label over the field instead of beside it
     };
     TPickerBase(const Face& face, QWidget* parent);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Every message box, Yes/No question and modal window of the program goes through this
-// interface (the report preview has one of its own in the report engine). The default implementation shows real dialogs; tests install a
-// scripted one that records what the operator would have seen and answers questions.
+// interface (the report preview has one of its own in the report engine). The default implementation shows real
+// dialogs; tests install a scripted one that records what the operator would have seen and answers questions.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -52,7 +52,7 @@ public:
     QStringList modals;
     std::function<void(QWidget&)> onModal;
     QStringList questions;
-    QList<bool> answers;           // answers given in order; when empty, defaultAnswer
+    QList<bool> answers; // answers given in order; when empty, defaultAnswer
     bool defaultAnswer = false;
 };
 

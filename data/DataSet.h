@@ -92,7 +92,7 @@ protected:
         // Keyed mode: the ordered rowids of one table and the columns to read per row.
         bool keyed = false;
         QString table;
-        QString keySql;           // selects the rowids in result order
+        QString keySql; // selects the rowids in result order
         // No order was asked for: the rows come in the order they were written (row key
         // order), whichever index the engine chose to find them.
         bool storedOrder = false;

@@ -67,7 +67,7 @@ QString Money::toString() const
 std::int64_t Money::roundToRial() const
 {
     std::int64_t q = units_ / kScale;
-    std::int64_t r = units_ % kScale;      // same sign as units_
+    std::int64_t r = units_ % kScale; // same sign as units_
     if (r < 0) {
         r += kScale;
         --q;
@@ -85,8 +85,7 @@ Money Money::share(std::int64_t rials, std::int64_t percent)
     qint64 product = 0;
     qint64 units = 0;
     if (qMulOverflow<qint64>(rials, percent, &product) || qMulOverflow<qint64>(product, 100, &units))
-        throw AppError(QStringLiteral("The agency's share of %1 at %2 percent is too large to store.")
-                           .arg(rials)
-                           .arg(percent));
+        throw AppError(
+            QStringLiteral("The agency's share of %1 at %2 percent is too large to store.").arg(rials).arg(percent));
     return fromUnits(units);
 }

@@ -12,7 +12,12 @@ public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Money() = default;
-    static constexpr Money fromUnits(std::int64_t units) { Money m; m.units_ = units; return m; }
+    static constexpr Money fromUnits(std::int64_t units)
+    {
+        Money m;
+        m.units_ = units;
+        return m;
+    }
     static constexpr Money fromRials(std::int64_t rials) { return fromUnits(rials * kScale); }
 
     // Parses plain decimal text: optional sign, digits, optional '.' and up to four

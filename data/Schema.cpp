@@ -127,8 +127,9 @@ QString createTableStatement(const TableDef& t, const QString& name)
 
 QString statisticsIndexStatement()
 {
-    return QStringLiteral("CREATE INDEX service_date_amounts ON service "
-                          "(service_date, acount_id, acount_name, service_id, service_moeny, service_percent, driver_bes)");
+    return QStringLiteral(
+        "CREATE INDEX service_date_amounts ON service "
+        "(service_date, acount_id, acount_name, service_id, service_moeny, service_percent, driver_bes)");
 }
 
 QStringList schemaStatements()

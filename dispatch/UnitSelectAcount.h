@@ -10,9 +10,9 @@ public:
     explicit TFormSelectAcount(QWidget* parent = nullptr);
 
     // --- handlers ---
-    void EditAcountNameKeyUp();       // search as the name is typed
+    void EditAcountNameKeyUp(); // search as the name is typed
     void DBGrid1Pick();
-    void BitBtn1Click();              // new subscriber
+    void BitBtn1Click(); // new subscriber
 
     QPushButton* BitBtn1;
     QLineEdit* EditAcountName;

@@ -11,9 +11,9 @@
 // them to the picker when they are made.
 struct DriverPickTarget {
     QLineEdit* EditDriverId = nullptr;
-    QLineEdit* EditDriverName = nullptr;    // payment window only
-    QWidget* focus = nullptr;               // takes the focus after the pick
-    std::function<void()> refresh;          // statement window: its refresh for the picked code
+    QLineEdit* EditDriverName = nullptr; // payment window only
+    QWidget* focus = nullptr;            // takes the focus after the pick
+    std::function<void()> refresh;       // statement window: its refresh for the picked code
 };
 
 class TFormSelectDriver : public TPickerBase {
@@ -36,9 +36,9 @@ public:
     void setStatementTarget(const DriverPickTarget& t) { statement_ = t; }
 
     // --- handlers ---
-    void EditDriverNameKeyUp();       // search as the name is typed
+    void EditDriverNameKeyUp(); // search as the name is typed
     void DBGrid1Pick(bool doubleClick);
-    void BitBtn1Click();              // new driver
+    void BitBtn1Click(); // new driver
 
     QPushButton* BitBtn1;
     QLineEdit* EditDriverName;
@@ -50,8 +50,7 @@ private:
     QString balanceAt(int row) const;
     DriverPickTarget payment_;
     DriverPickTarget statement_;
-    mutable QHash<qint32, QString> balances_;   // per driver code, for the rows on view
+    mutable QHash<qint32, QString> balances_; // per driver code, for the rows on view
 };
 
 extern TFormSelectDriver* FormSelectDriver;
-

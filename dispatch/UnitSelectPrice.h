@@ -12,7 +12,7 @@ public:
     void bindData();
 
     // --- handlers ---
-    void LabeledEdit1KeyUp();         // search as the place is typed
+    void LabeledEdit1KeyUp(); // search as the place is typed
     void DBGrid1Pick();
 
     QLineEdit* LabeledEdit1;

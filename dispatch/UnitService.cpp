@@ -1,6 +1,7 @@
 #include "dispatch/UnitService.h"
 
 #include "controls/DateEdit.h"
+#include "controls/Forms.h"
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
 #include "controls/Session.h"
@@ -12,7 +13,6 @@
 #include "dispatch/UnitSelectAcount.h"
 #include "dispatch/UnitSelectDriver.h"
 #include "dispatch/UnitSelectPrice.h"
-#include "controls/Forms.h"
 #include "masterdata/UnitDriver.h"
 #include "reports/UnitReportService.h"
 

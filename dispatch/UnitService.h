@@ -35,28 +35,28 @@ public:
     void LoadService();
 
     // --- handlers ---
-    void EditDriverIdExit();      // driver look-up (Enter in the code field, or leaving it)
-    void EditAcountIdExit();      // subscriber look-up
-    void MaskEdit1Change();       // the date changed: the next number, unless held
-    void EditMoneyEnter();        // Enter in the amount: to the visible one of the two buttons
-    void BitBtn1Click();          // register
-    void BitBtn2Click();          // edit
-    void BitBtn2Exit();           // focus left the edit button
-    void BitBtn3Click();          // choose destination
-    void showPricePicker();       // F1
+    void EditDriverIdExit(); // driver look-up (Enter in the code field, or leaving it)
+    void EditAcountIdExit(); // subscriber look-up
+    void MaskEdit1Change();  // the date changed: the next number, unless held
+    void EditMoneyEnter();   // Enter in the amount: to the visible one of the two buttons
+    void BitBtn1Click();     // register
+    void BitBtn2Click();     // edit
+    void BitBtn2Exit();      // focus left the edit button
+    void BitBtn3Click();     // choose destination
+    void showPricePicker();  // F1
 
     // State besides the controls.
-    bool EditMode = false;        // a loaded row is being corrected
-    int NumberHold = 0;           // 1: date changes do not renumber
+    bool EditMode = false; // a loaded row is being corrected
+    int NumberHold = 0;    // 1: date changes do not renumber
 
     // Controls, top to bottom.
     QLineEdit* EditServiceId;
     QLineEdit* EditDriverId;
-    QLabel* mande;                // the driver's balance
-    QLabel* drvrname;             // the driver's name
-    QLabel* creditshow;           // the driver's credit
+    QLabel* mande;      // the driver's balance
+    QLabel* drvrname;   // the driver's name
+    QLabel* creditshow; // the driver's credit
     QLineEdit* EditAcountId;
-    QLabel* accshow;              // the subscriber's name
+    QLabel* accshow; // the subscriber's name
     QLabel* Label1;
     TDateEdit* MaskEdit1;
     QLineEdit* EditSource;
@@ -65,8 +65,8 @@ public:
     QPushButton* BitBtn3;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
-    QLineEdit* EditDriverName;    // hidden; shown in drvrname
-    QLineEdit* EditAcountName;    // hidden; shown in accshow
+    QLineEdit* EditDriverName; // hidden; shown in drvrname
+    QLineEdit* EditAcountName; // hidden; shown in accshow
 
     // The colours of the credit and balance boxes after the credit test.
     static QColor passColour();
@@ -82,10 +82,10 @@ private:
     void paintCreditBoxes(const QColor& colour);
     void fillReceipt();
     void focusChanged(QWidget* old, QWidget* now);
-    void leaveEditButton();             // an opening moves the focus off the edit button
+    void leaveEditButton(); // an opening moves the focus off the edit button
 
-    bool lookingUp_ = false;            // a look-up is moving the focus itself
-    bool filling_ = false;              // an opening operation is moving the focus
+    bool lookingUp_ = false; // a look-up is moving the focus itself
+    bool filling_ = false;   // an opening operation is moving the focus
 };
 
 extern TFormService* FormService;

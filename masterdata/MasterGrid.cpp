@@ -20,10 +20,7 @@ TMasterGrid::TMasterGrid(QWidget* parent) : TDBGrid(parent)
 
 QString TMasterGrid::deleteQuestion() { return QStringLiteral("اين رديف حذف شود ؟"); }
 
-Table* TMasterGrid::table() const
-{
-    return qobject_cast<Table*>(dataSource() ? dataSource()->dataSet() : nullptr);
-}
+Table* TMasterGrid::table() const { return qobject_cast<Table*>(dataSource() ? dataSource()->dataSet() : nullptr); }
 
 bool TMasterGrid::pending() const
 {
@@ -50,7 +47,7 @@ bool TMasterGrid::storeOrDrop()
         return true;
     }
     if (t->state() == DataSet::State::Insert && !t->modified()) {
-        t->cancel();     // a new row nobody typed into
+        t->cancel(); // a new row nobody typed into
         return true;
     }
     if (!refused_ && guarded([t] { t->post(); }))
@@ -68,7 +65,7 @@ void TMasterGrid::appendRow()
         return;
     commitEditor();
     if (t->state() == DataSet::State::Insert && !t->modified())
-        return;       // already on an untouched new row
+        return; // already on an untouched new row
     if (!guarded([t] { t->append(); }) || t->state() != DataSet::State::Insert)
         return;
     int column = 0;
@@ -140,7 +137,7 @@ void TMasterGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
     }
     Table* t = table();
     if (t && current.row() != previous.row() && t->state() == DataSet::State::Insert && !t->modified())
-        t->cancel();     // leaving a new row nobody typed into drops it instead of storing it empty
+        t->cancel(); // leaving a new row nobody typed into drops it instead of storing it empty
     const bool before = pending();
     TDBGrid::currentChanged(current, previous);
     if (before && current.row() != previous.row() && pending())

@@ -40,6 +40,6 @@ private:
     Table* table() const;
     bool pending() const;
     bool rowEditing_ = false;
-    bool arriving_ = false;     // moving onto a row just begun: nothing to store yet
-    bool refused_ = false;      // the pending row was already refused once
+    bool arriving_ = false; // moving onto a row just begun: nothing to store yet
+    bool refused_ = false;  // the pending row was already refused once
 };

@@ -1,11 +1,11 @@
 #include "masterdata/UnitAcount.h"
 
+#include "controls/Forms.h"
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
 #include "data/Errors.h"
 #include "data/PendingRow.h"
 #include "data/UnitDM.h"
-#include "controls/Forms.h"
 #include "masterdata/MasterGrid.h"
 #include "masterdata/UnitDriver.h"
 

@@ -35,10 +35,10 @@ public:
     // Stores the typed subscriber and makes the window ready for the next one.
     void BitBtn1Click();
 
-    QLineEdit* LabeledEdit1;     // code
-    QLineEdit* LabeledEdit2;     // name
-    QLineEdit* LabeledEdit3;     // address
-    QLineEdit* LabeledEdit4;     // phone
+    QLineEdit* LabeledEdit1; // code
+    QLineEdit* LabeledEdit2; // name
+    QLineEdit* LabeledEdit3; // address
+    QLineEdit* LabeledEdit4; // phone
     QPushButton* BitBtn1;
 
 protected:

@@ -1,5 +1,6 @@
 #include "masterdata/UnitDriver.h"
 
+#include "controls/Forms.h"
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
 #include "data/Errors.h"
@@ -7,7 +8,6 @@
 #include "data/TurnQueue.h"
 #include "data/UnitDM.h"
 #include "masterdata/MasterGrid.h"
-#include "controls/Forms.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -227,12 +227,12 @@ TFormConfirm::TFormConfirm(QWidget* parent) : TFormBase(parent)
     setWindowTitle(QStringLiteral("تاييد"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(260, 110);
-    forms::paintBackground(this, QColor(0x80, 0x00, 0x00));     // maroon
+    forms::paintBackground(this, QColor(0x80, 0x00, 0x00)); // maroon
 
     Label1 = new QLabel(QStringLiteral("آيا مطمئن هستيد ؟"), this);
     Label1->setObjectName("Label1");
     Label1->setFont(fonts::screen(19, true));
-    Label1->setStyleSheet(QStringLiteral("color: #FFFBF0;"));          // cream
+    Label1->setStyleSheet(QStringLiteral("color: #FFFBF0;")); // cream
     Label1->setAlignment(Qt::AlignCenter);
 
     BitBtn1 = forms::button(this, "BitBtn1", QStringLiteral("بله"));

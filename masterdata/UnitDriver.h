@@ -44,11 +44,11 @@ public:
     // Stores the typed driver and makes the window ready for the next one.
     void BitBtn1Click();
 
-    QLineEdit* LabeledEdit1;     // code
-    QLineEdit* LabeledEdit2;     // name
-    QLineEdit* LabeledEdit3;     // car
-    QLineEdit* LabeledEdit4;     // address
-    QLineEdit* LabeledEdit5;     // phone
+    QLineEdit* LabeledEdit1; // code
+    QLineEdit* LabeledEdit2; // name
+    QLineEdit* LabeledEdit3; // car
+    QLineEdit* LabeledEdit4; // address
+    QLineEdit* LabeledEdit5; // phone
     QLineEdit* credit;
     QPushButton* BitBtn1;
 
@@ -63,8 +63,8 @@ class TFormConfirm : public TFormBase {
 public:
     explicit TFormConfirm(QWidget* parent = nullptr);
 
-    void BitBtn1Click();     // yes
-    void BitBtn2Click();     // no
+    void BitBtn1Click(); // yes
+    void BitBtn2Click(); // no
 
     // Shows the window modally and returns the answer.
     bool ask();

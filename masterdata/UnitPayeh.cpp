@@ -1,9 +1,9 @@
 #include "masterdata/UnitPayeh.h"
 
 #include "controls/DBControls.h"
+#include "controls/Forms.h"
 #include "controls/Prompts.h"
 #include "data/UnitDM.h"
-#include "controls/Forms.h"
 #include "masterdata/MasterGrid.h"
 
 #include <QGridLayout>
@@ -197,7 +197,7 @@ TFormPriceList::TFormPriceList(QWidget* parent) : TFormBase(parent)
     DBGrid1->setItemDelegate(new ColumnLook(DBGrid1, 2, 1));
 
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 14, 0, 0);     // the narrow empty strip above the grid
+    v->setContentsMargins(0, 14, 0, 0); // the narrow empty strip above the grid
     v->addWidget(DBGrid1, 1);
     forms::centre(this);
 }

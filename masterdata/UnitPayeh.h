@@ -17,10 +17,10 @@ public:
     // Stores the settings row if it was changed.
     void Button1Click();
 
-    TDBEdit* DBEdit1;     // title
-    TDBEdit* DBEdit3;     // address
-    TDBEdit* DBEdit4;     // phones
-    TDBEdit* DBEdit2;     // share in percent
+    TDBEdit* DBEdit1; // title
+    TDBEdit* DBEdit3; // address
+    TDBEdit* DBEdit4; // phones
+    TDBEdit* DBEdit2; // share in percent
     QPushButton* Button1;
     // Shown instead of an editable form when the file holds no settings row.
     QLabel* LabelNoRow;

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QLibrary>
 #include <QProcess>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
 namespace keyboard {
 namespace {

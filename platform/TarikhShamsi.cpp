@@ -32,4 +32,7 @@ void fill(const QDate& day, char16_t* date, char16_t* companion)
 
 void date_shamsi(char16_t* date, char16_t* companion) { fill(QDate::currentDate(), date, companion); }
 
-void date_shamsi_for(int y, int m, int d, char16_t* date, char16_t* companion) { fill(QDate(y, m, d), date, companion); }
+void date_shamsi_for(int y, int m, int d, char16_t* date, char16_t* companion)
+{
+    fill(QDate(y, m, d), date, companion);
+}

@@ -25,16 +25,16 @@ struct PlacedLine {
 };
 
 struct PlacedBox {
-    QString name;              // the box's name in its report, e.g. "QRLabel9"
-    QString band;              // name of the band it belongs to
-    QString text;              // the box's whole text (caption or field value)
-    QList<PlacedLine> lines;   // the lines that fit the box, top to bottom
-    QRectF rect;               // the box on the page, mm (after auto-size)
-    QString family;            // the face the report asks for, e.g. "Mitra"
-    QFont font;                // the installed face that prints it, size in points
-    Qt::Alignment alignment = Qt::AlignLeft;  // horizontal alignment as printed
-    bool rightToLeft = false;  // the text's base direction is right to left
-    bool cut = false;          // part of the text did not fit the box
+    QString name;                            // the box's name in its report, e.g. "QRLabel9"
+    QString band;                            // name of the band it belongs to
+    QString text;                            // the box's whole text (caption or field value)
+    QList<PlacedLine> lines;                 // the lines that fit the box, top to bottom
+    QRectF rect;                             // the box on the page, mm (after auto-size)
+    QString family;                          // the face the report asks for, e.g. "Mitra"
+    QFont font;                              // the installed face that prints it, size in points
+    Qt::Alignment alignment = Qt::AlignLeft; // horizontal alignment as printed
+    bool rightToLeft = false;                // the text's base direction is right to left
+    bool cut = false;                        // part of the text did not fit the box
     QColor background = Qt::white;
 
     QStringList shownLines() const;
@@ -42,19 +42,19 @@ struct PlacedBox {
 };
 
 struct PlacedRule {
-    QLineF line;               // mm on the page
+    QLineF line; // mm on the page
     double widthMm = 0.2;
 };
 
 struct PlacedBand {
     QString name;
     BandKind kind = BandKind::Detail;
-    QRectF rect;               // mm on the page
+    QRectF rect; // mm on the page
 };
 
 struct Page {
-    QList<PlacedBand> bands;   // in printing order
-    QList<PlacedBox> boxes;    // in printing order
+    QList<PlacedBand> bands; // in printing order
+    QList<PlacedBox> boxes;  // in printing order
     QList<PlacedRule> rules;
 
     // The n-th box of this name on the page (0 = first), or nullptr.
@@ -65,9 +65,9 @@ struct Page {
 
 class Document {
 public:
-    QString title;             // shown in the preview's caption line and the PDF's title
-    QSizeF paperMm;            // width x length, portrait
-    QMarginsF marginsMm;       // left, top, right, bottom
+    QString title;       // shown in the preview's caption line and the PDF's title
+    QSizeF paperMm;      // width x length, portrait
+    QMarginsF marginsMm; // left, top, right, bottom
     QList<Page> pages;
 
     int pageCount() const { return pages.size(); }

@@ -42,8 +42,7 @@ QStringList substituteFamilies(const QString& designFamily)
     return out;
 }
 
-QFont reportFont(const QString& designFamily, double pointSize, bool bold, bool italic,
-                 bool underline)
+QFont reportFont(const QString& designFamily, double pointSize, bool bold, bool italic, bool underline)
 {
     QFont f;
     f.setFamilies(substituteFamilies(designFamily));

@@ -16,8 +16,8 @@ QStringList substituteFamilies(const QString& designFamily);
 
 // A report font: the substituted families at the given size in points, unhinted so that
 // text measures the same at every resolution.
-QFont reportFont(const QString& designFamily, double pointSize, bool bold = false,
-                 bool italic = false, bool underline = false);
+QFont reportFont(const QString& designFamily, double pointSize, bool bold = false, bool italic = false,
+                 bool underline = false);
 
 // The device text is measured on during layout: 1200 dots per inch, the resolution the
 // PDF writer paints at. Needs a QGuiApplication.

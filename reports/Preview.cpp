@@ -35,8 +35,9 @@ std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const Document& document,
                                        QStringLiteral("Save as PDF"));
         QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &document] {
             QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save as PDF"),
-                                                        document.title.isEmpty() ? QStringLiteral("report.pdf")
-                                                                                 : document.title + QStringLiteral(".pdf"),
+                                                        document.title.isEmpty()
+                                                            ? QStringLiteral("report.pdf")
+                                                            : document.title + QStringLiteral(".pdf"),
                                                         QStringLiteral("PDF (*.pdf)"));
             if (path.isEmpty())
                 return;

@@ -71,8 +71,8 @@ void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY)
         pen.setWidthF(rule.widthMm * sx);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        painter.drawLine(QLineF(rule.line.p1().x() * sx, rule.line.p1().y() * sy,
-                                rule.line.p2().x() * sx, rule.line.p2().y() * sy));
+        painter.drawLine(QLineF(rule.line.p1().x() * sx, rule.line.p1().y() * sy, rule.line.p2().x() * sx,
+                                rule.line.p2().y() * sy));
     }
     painter.restore();
 }

@@ -25,13 +25,10 @@ Qt::Alignment Box::printedAlignment() const
     return h;
 }
 
-QString FieldBox::text(const RowSource* rows) const
-{
-    return rows ? rows->text(field) : QString();
-}
+QString FieldBox::text(const RowSource* rows) const { return rows ? rows->text(field) : QString(); }
 
-Label* Band::addLabel(const QString& name, const QRectF& rectMm, const QString& family,
-                      double pointSize, const QString& caption)
+Label* Band::addLabel(const QString& name, const QRectF& rectMm, const QString& family, double pointSize,
+                      const QString& caption)
 {
     auto box = std::make_unique<Label>(name, rectMm, family, pointSize);
     box->setCaption(caption);
@@ -40,8 +37,8 @@ Label* Band::addLabel(const QString& name, const QRectF& rectMm, const QString& 
     return p;
 }
 
-FieldBox* Band::addField(const QString& name, const QRectF& rectMm, const QString& family,
-                         double pointSize, const QString& field)
+FieldBox* Band::addField(const QString& name, const QRectF& rectMm, const QString& family, double pointSize,
+                         const QString& field)
 {
     auto box = std::make_unique<FieldBox>(name, rectMm, family, pointSize, field);
     FieldBox* p = box.get();
@@ -61,10 +58,7 @@ Band* Report::addBand(BandKind kind, const QString& name, double widthMm, double
     return slot.get();
 }
 
-Band* Report::band(BandKind kind) const
-{
-    return bands_[static_cast<int>(kind)].get();
-}
+Band* Report::band(BandKind kind) const { return bands_[static_cast<int>(kind)].get(); }
 
 Box* Report::findBox(const QString& name) const
 {
@@ -114,8 +108,8 @@ PlacedBox placeBox(const Box& box, const Band& band, const QPointF& bandOrigin, 
     }
     out.rect = r.translated(bandOrigin);
 
-    const FittedText fitted = fitText(out.text, out.font, r.width(), r.height(), out.alignment,
-                                      out.rightToLeft, box.wordWrap);
+    const FittedText fitted = fitText(out.text, out.font, r.width(), r.height(), out.alignment, out.rightToLeft,
+                                      box.wordWrap);
     out.cut = fitted.cut;
     out.lines.reserve(fitted.lines.size());
     for (const FittedLine& l : fitted.lines) {
@@ -127,8 +121,7 @@ PlacedBox placeBox(const Box& box, const Band& band, const QPointF& bandOrigin, 
 
 class Paginator {
 public:
-    Paginator(const Report& report, const RowSource* rows, Document& doc)
-        : report_(report), rows_(rows), doc_(doc)
+    Paginator(const Report& report, const RowSource* rows, Document& doc) : report_(report), rows_(rows), doc_(doc)
     {
         bottom_ = doc.paperMm.height() - doc.marginsMm.bottom();
     }
@@ -212,9 +205,6 @@ Document Report::layout() const
     return layout(nullptr);
 }
 
-void Report::Preview() const
-{
-    Previewer::current().preview(layout());
-}
+void Report::Preview() const { Previewer::current().preview(layout()); }
 
 } // namespace reports

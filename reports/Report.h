@@ -62,20 +62,20 @@ public:
     Qt::Alignment printedAlignment() const;
 
     QString name;
-    QRectF rect;                       // mm from the band's top left corner
-    QString family;                    // design face, see Fonts.h
+    QRectF rect;    // mm from the band's top left corner
+    QString family; // design face, see Fonts.h
     double pointSize;
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    Qt::Alignment alignment = Qt::AlignLeft;   // as designed: AlignLeft, AlignHCenter or AlignRight
-    bool rightToLeft = false;          // text runs right to left and alignment is mirrored
-    bool wordWrap = true;              // wrap inside the width; lines below the height are cut
-    bool autoSize = false;             // width follows the text, anchored by the printed alignment
+    Qt::Alignment alignment = Qt::AlignLeft; // as designed: AlignLeft, AlignHCenter or AlignRight
+    bool rightToLeft = false;                // text runs right to left and alignment is mirrored
+    bool wordWrap = true;                    // wrap inside the width; lines below the height are cut
+    bool autoSize = false;                   // width follows the text, anchored by the printed alignment
     // Where an auto-size box may stand (left, right in mm of the band); the whole band
     // when unset. A box that would leave it is moved back inside, and wraps when wider.
     std::optional<std::pair<double, double>> room;
-    bool ruleLeft = false;             // a rule along the box's left side
+    bool ruleLeft = false; // a rule along the box's left side
     QColor background = Qt::white;
 };
 
@@ -93,7 +93,9 @@ private:
 class FieldBox final : public Box {
 public:
     FieldBox(QString name, const QRectF& rectMm, QString family, double pointSize, QString field)
-        : Box(std::move(name), rectMm, std::move(family), pointSize), field(std::move(field)) {}
+        : Box(std::move(name), rectMm, std::move(family), pointSize), field(std::move(field))
+    {
+    }
     QString text(const RowSource* rows) const override;
 
     QString field;
@@ -102,22 +104,24 @@ public:
 class Band {
 public:
     Band(BandKind kind, QString name, double widthMm, double heightMm)
-        : kind(kind), name(std::move(name)), width(widthMm), height(heightMm) {}
+        : kind(kind), name(std::move(name)), width(widthMm), height(heightMm)
+    {
+    }
     Band(const Band&) = delete;
     Band& operator=(const Band&) = delete;
 
     // Adds a box at (left, top, width, height) mm in this band; the band owns it.
-    Label* addLabel(const QString& name, const QRectF& rectMm, const QString& family,
-                    double pointSize, const QString& caption = {});
-    FieldBox* addField(const QString& name, const QRectF& rectMm, const QString& family,
-                       double pointSize, const QString& field);
+    Label* addLabel(const QString& name, const QRectF& rectMm, const QString& family, double pointSize,
+                    const QString& caption = {});
+    FieldBox* addField(const QString& name, const QRectF& rectMm, const QString& family, double pointSize,
+                       const QString& field);
     const std::vector<std::unique_ptr<Box>>& boxes() const { return boxes_; }
 
     BandKind kind;
     QString name;
     double width;
     double height;
-    bool ruleTop = false;              // a rule along the band's top edge
+    bool ruleTop = false; // a rule along the band's top edge
     QColor background = Qt::white;
 
 private:
@@ -125,8 +129,8 @@ private:
 };
 
 struct PageSetup {
-    QSizeF paper{210, 297};            // mm, portrait
-    QMarginsF margins;                 // left, top, right, bottom, mm
+    QSizeF paper{210, 297}; // mm, portrait
+    QMarginsF margins;      // left, top, right, bottom, mm
 };
 
 class Report {

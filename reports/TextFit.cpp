@@ -40,8 +40,8 @@ double textWidthMm(const QString& text, const QFont& font)
     return width / kMeasurePxPerMm;
 }
 
-FittedText fitText(const QString& text, const QFont& font, double widthMm, double heightMm,
-                   Qt::Alignment alignment, bool rightToLeft, bool wrap)
+FittedText fitText(const QString& text, const QFont& font, double widthMm, double heightMm, Qt::Alignment alignment,
+                   bool rightToLeft, bool wrap)
 {
     FittedText out;
     if (text.isEmpty())
@@ -56,7 +56,10 @@ FittedText fitText(const QString& text, const QFont& font, double widthMm, doubl
     layout.setTextOption(option);
 
     const double widthPx = qMax(0.0, widthMm) * kMeasurePxPerMm;
-    struct Raw { int start, length; double natural, y, height, ascent; };
+    struct Raw {
+        int start, length;
+        double natural, y, height, ascent;
+    };
     QList<Raw> raw;
     double y = 0;
     layout.beginLayout();
@@ -74,8 +77,7 @@ FittedText fitText(const QString& text, const QFont& font, double widthMm, doubl
     QFont regular = font;
     regular.setBold(false);
     regular.setItalic(false);
-    const double shift = raw.isEmpty() ? 0.0
-                                       : QFontMetricsF(regular, measureDevice()).ascent() - raw.first().ascent;
+    const double shift = raw.isEmpty() ? 0.0 : QFontMetricsF(regular, measureDevice()).ascent() - raw.first().ascent;
 
     const double eps = 1e-6;
     for (int i = 0; i < raw.size(); ++i) {
@@ -89,8 +91,8 @@ FittedText fitText(const QString& text, const QFont& font, double widthMm, doubl
         FittedLine line;
         line.text = t.mid(r.start, r.length);
         // A break leaves the blank at the end of the line; a line separator likewise.
-        while (!line.text.isEmpty() && (line.text.back().isSpace() || line.text.back() == QChar::LineSeparator)
-               && i + 1 < raw.size())
+        while (!line.text.isEmpty() && (line.text.back().isSpace() || line.text.back() == QChar::LineSeparator) &&
+               i + 1 < raw.size())
             line.text.chop(1);
         line.width = r.natural / kMeasurePxPerMm;
         line.height = height;

@@ -17,8 +17,8 @@ struct FittedLine {
 };
 
 struct FittedText {
-    QList<FittedLine> lines;   // the lines that fit the box's height
-    bool cut = false;          // lines (or, unwrapped, text) that did not fit were left off
+    QList<FittedLine> lines; // the lines that fit the box's height
+    bool cut = false;        // lines (or, unwrapped, text) that did not fit were left off
 };
 
 // The text's width on one line, in mm, ink included (a box this wide holds it unbroken).
@@ -30,7 +30,7 @@ double textWidthMm(const QString& text, const QFont& font);
 // then clipped at the box's edge when painted. alignment is the printed horizontal one.
 // Baselines: the first stands the regular face's ascent below the top, whatever the
 // weight, so a bold caption and the regular value beside it share a baseline.
-FittedText fitText(const QString& text, const QFont& font, double widthMm, double heightMm,
-                   Qt::Alignment alignment, bool rightToLeft, bool wrap);
+FittedText fitText(const QString& text, const QFont& font, double widthMm, double heightMm, Qt::Alignment alignment,
+                   bool rightToLeft, bool wrap);
 
 } // namespace reports

@@ -24,8 +24,8 @@ TQRPay::TQRPay() : Report(QStringLiteral("Payment receipt"))
 
     // Every label reads right to left with its alignment mirrored; the alignment given
     // here is the one printed.
-    auto label = [&](const char* name, double left, double top, double width, double height,
-                     double pt, bool bold, Qt::Alignment printed, const QString& text = {}) {
+    auto label = [&](const char* name, double left, double top, double width, double height, double pt, bool bold,
+                     Qt::Alignment printed, const QString& text = {}) {
         Label* l = TitleBand1->addLabel(QLatin1String(name), QRectF(left, top, width, height), kYekan, pt, text);
         l->rightToLeft = true;
         l->bold = bold;
@@ -85,8 +85,7 @@ TQR_DH::TQR_DH() : Report(QStringLiteral("Driver statement"))
     QRLabel5 = heading("QRLabel5", 0, 10.85, QStringLiteral("بستانکار"));
 
     DetailBand1 = addBand(BandKind::Detail, QStringLiteral("DetailBand1"), 73.98, 4.97);
-    auto field = [&](const char* name, double left, double width, double height, const char* f,
-                     Qt::Alignment a) {
+    auto field = [&](const char* name, double left, double width, double height, const char* f, Qt::Alignment a) {
         FieldBox* box = DetailBand1->addField(QLatin1String(name), QRectF(left, 0, width, height), kYekan, 6,
                                               QLatin1String(f));
         box->alignment = a;
@@ -98,8 +97,7 @@ TQR_DH::TQR_DH() : Report(QStringLiteral("Driver statement"))
     QRDBText1 = field("QRDBText1", 0, 12.96, 4.50, "driver_bes", Qt::AlignHCenter);
 
     SummaryBand1 = addBand(BandKind::Summary, QStringLiteral("SummaryBand1"), 73.98, 14.08);
-    auto sum = [&](const char* name, double left, double top, double width, Qt::Alignment a,
-                   const QString& text = {}) {
+    auto sum = [&](const char* name, double left, double top, double width, Qt::Alignment a, const QString& text = {}) {
         Label* l = SummaryBand1->addLabel(QLatin1String(name), QRectF(left, top, width, 5.50), kYekan, 8, text);
         l->alignment = a;
         l->autoSize = true;

@@ -11,11 +11,11 @@ public:
 
     reports::Band* TitleBand1;
     // Written by the caller before each preview.
-    reports::Label* Title;       // the agency's title
-    reports::Label* QRLabel9;    // payment number
-    reports::Label* QRLabel10;   // payment date
-    reports::Label* QRLabel12;   // driver's name
-    reports::Label* QRLabel15;   // amount with " ريال"
+    reports::Label* Title;     // the agency's title
+    reports::Label* QRLabel9;  // payment number
+    reports::Label* QRLabel10; // payment date
+    reports::Label* QRLabel12; // driver's name
+    reports::Label* QRLabel15; // amount with " ريال"
     // Captions.
     reports::Label* QRLabel8;
     reports::Label* QRLabel1;
@@ -34,24 +34,24 @@ public:
     reports::Band* DetailBand1;
     reports::Band* SummaryBand1;
     reports::Label* QRLabel1;
-    reports::FieldBox* QRDBText5;   // driver_id
-    reports::FieldBox* QRDBText6;   // driver_name
+    reports::FieldBox* QRDBText5; // driver_id
+    reports::FieldBox* QRDBText6; // driver_name
     reports::Label* QRLabel2;
     reports::Label* QRLabel3;
     reports::Label* QRLabel4;
     reports::Label* QRLabel5;
-    reports::FieldBox* QRDBText2;   // service_date
-    reports::FieldBox* QRDBText3;   // service_action
-    reports::FieldBox* QRDBText4;   // service_percent
-    reports::FieldBox* QRDBText1;   // driver_bes
+    reports::FieldBox* QRDBText2; // service_date
+    reports::FieldBox* QRDBText3; // service_action
+    reports::FieldBox* QRDBText4; // service_percent
+    reports::FieldBox* QRDBText1; // driver_bes
     // Summary; QRLabel10, QRLabel6 and QRLabel11 are written by the statement window.
     reports::Label* QRLabel12;
-    reports::Label* QRLabel10;   // debit sum
-    reports::Label* QRLabel6;    // credit sum
-    reports::Label* QRLabel11;   // balance phrase
+    reports::Label* QRLabel10; // debit sum
+    reports::Label* QRLabel6;  // credit sum
+    reports::Label* QRLabel11; // balance phrase
 
 protected:
-    DataSet* dataSet() const override;   // DM->QueryDriverHesab
+    DataSet* dataSet() const override; // DM->QueryDriverHesab
 };
 
 // The program's instances, created at start-up.

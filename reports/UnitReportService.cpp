@@ -41,27 +41,26 @@ TQRService::TQRService() : Report(QStringLiteral("Service receipt"))
     const QString tabassom = QStringLiteral("Tabassom");
     // Rows stand 5.8 to 10 mm apart; a box is 7.5 mm high, or as high as the room down
     // to the next row, so that no box covers the one below.
-    auto caption = [&](const char* name, double left, double top, double width, double height,
-                       double pt, const QString& text, bool bold = true) {
-        return rtl(b->addLabel(QLatin1String(name), QRectF(left, top, width, height), mitra, pt, text),
-                   Qt::AlignRight, bold);
+    auto caption = [&](const char* name, double left, double top, double width, double height, double pt,
+                       const QString& text, bool bold = true) {
+        return rtl(b->addLabel(QLatin1String(name), QRectF(left, top, width, height), mitra, pt, text), Qt::AlignRight,
+                   bold);
     };
-    auto value = [&](const char* name, double left, double top, double width, double height,
-                     const QString& family, double pt) {
-        return rtl(b->addLabel(QLatin1String(name), QRectF(left, top, width, height), family, pt),
-                   Qt::AlignLeft);
+    auto value = [&](const char* name, double left, double top, double width, double height, const QString& family,
+                     double pt) {
+        return rtl(b->addLabel(QLatin1String(name), QRectF(left, top, width, height), family, pt), Qt::AlignLeft);
     };
 
-    Title = rtl(b->addLabel(QStringLiteral("Title"), QRectF(2.1, 2.1, 72.2, 10.0), tabassom, 13),
-                Qt::AlignHCenter, true);
+    Title = rtl(b->addLabel(QStringLiteral("Title"), QRectF(2.1, 2.1, 72.2, 10.0), tabassom, 13), Qt::AlignHCenter,
+                true);
 
     QRLabel21 = caption("QRLabel21", 61.4, 12.7, 13.0, 7.5, 10, QStringLiteral("آدرس  : "));
     QRLabel19 = value("QRLabel19", 2.1, 12.7, 57.4, 7.5, tabassom, 10);
     QRLabel22 = caption("QRLabel22", 61.4, 21.2, 13.0, 7.5, 10, QStringLiteral("تلفن ها : "));
     QRLabel20 = value("QRLabel20", 2.1, 21.2, 57.4, 7.5, tabassom, 10);
 
-    QRLabel8 = rtl(b->addLabel(QStringLiteral("QRLabel8"), QRectF(2.1, 29.6, 72.2, 9.0),
-                               QStringLiteral("Jadid"), 14, QStringLiteral("مـجـوز ارائـه سـرويـس")),
+    QRLabel8 = rtl(b->addLabel(QStringLiteral("QRLabel8"), QRectF(2.1, 29.6, 72.2, 9.0), QStringLiteral("Jadid"), 14,
+                               QStringLiteral("مـجـوز ارائـه سـرويـس")),
                    Qt::AlignHCenter);
 
     QRLabel1 = caption("QRLabel1", 40.2, 39.2, 15.9, 5.8, 11, QStringLiteral("شماره :"));
@@ -101,10 +100,9 @@ TQRservice2::TQRservice2() : Report(QStringLiteral("Service list"))
     TitleBand1 = addBand(BandKind::Title, QStringLiteral("TitleBand1"), 78.1, 17.1);
     // Headings size themselves to their text and keep their right edge, the side each
     // column starts from when read right to left.
-    auto heading = [&](const char* name, double left, double top, double width, double height,
-                       double pt, const QString& text) {
-        Label* l = rtl(TitleBand1->addLabel(QLatin1String(name), QRectF(left, top, width, height),
-                                            tahoma, pt, text),
+    auto heading = [&](const char* name, double left, double top, double width, double height, double pt,
+                       const QString& text) {
+        Label* l = rtl(TitleBand1->addLabel(QLatin1String(name), QRectF(left, top, width, height), tahoma, pt, text),
                        Qt::AlignRight);
         l->autoSize = true;
         return l;

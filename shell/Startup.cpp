@@ -53,9 +53,21 @@ void wireCommands()
     FormMain->setCommand(FormMain->N2, [] { FormService->NewService(); });
     FormMain->setCommand(FormMain->N17, [] { FormDriverBes->NewPayment(); });
     FormMain->setCommand(FormMain->N20, [] { forms::bringUp(FormViewDriverBes); });
-    FormMain->setCommand(FormMain->N4, [] { FormDriver->show(); FormDriver->raise(); FormDriver->activateWindow(); });
-    FormMain->setCommand(FormMain->N5, [] { FormAcount->show(); FormAcount->raise(); FormAcount->activateWindow(); });
-    FormMain->setCommand(FormMain->N6, [] { FormPayeh->show(); FormPayeh->raise(); FormPayeh->activateWindow(); });
+    FormMain->setCommand(FormMain->N4, [] {
+        FormDriver->show();
+        FormDriver->raise();
+        FormDriver->activateWindow();
+    });
+    FormMain->setCommand(FormMain->N5, [] {
+        FormAcount->show();
+        FormAcount->raise();
+        FormAcount->activateWindow();
+    });
+    FormMain->setCommand(FormMain->N6, [] {
+        FormPayeh->show();
+        FormPayeh->raise();
+        FormPayeh->activateWindow();
+    });
     FormMain->setCommand(FormMain->N8, [] { forms::bringUp(FormDriverMande); });
     FormMain->setCommand(FormMain->N19, [] { forms::bringUp(FormDriverHesab); });
     FormMain->setCommand(FormMain->N22, [] { forms::bringUp(FormAmar); });
@@ -76,9 +88,9 @@ void initApplication()
     // The screens are designed in Windows faces. On screen a compact Persian face stands
     // first, so that captions fit their buttons; the printed documents' table follows.
     for (const QString& face : {fonts::screenFace(), fonts::codeFace()})
-        QFont::insertSubstitutions(face,
-                                   QStringList{QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans Arabic")} +
-                                       reports::substituteFamilies(fonts::screenFace()));
+        QFont::insertSubstitutions(face, QStringList{QStringLiteral("Noto Sans Arabic UI"),
+                                                     QStringLiteral("Noto Sans Arabic")} +
+                                             reports::substituteFamilies(fonts::screenFace()));
 }
 
 namespace {
@@ -179,7 +191,7 @@ bool createWindows(const QString& dbPath)
     } catch (const std::exception& e) {
         delete progress;
         const QString msg = dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).message()
-                                                               : QString::fromUtf8(e.what());
+                                                              : QString::fromUtf8(e.what());
         Prompts::current().message(msg);
         destroyWindows();
         return false;

@@ -39,7 +39,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
         setGeometry(s->availableGeometry());
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xDC, 0xC0));      // money green
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xDC, 0xC0)); // money green
     setPalette(pal);
 
     // --- menu ---
@@ -53,7 +53,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
         a->setEnabled(false);
         if (menu)
             menu->addAction(a);
-        addAction(a);       // shortcuts work while the main window is active
+        addAction(a); // shortcuts work while the main window is active
         return a;
     };
     auto menu = [this](const char* name, const QString& caption) {
@@ -121,7 +121,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
         h->setSpacing(6);
         for (QPushButton* b : buttons)
             h->addWidget(b);
-        h->addStretch(1);        // the buttons keep their place at the right edge
+        h->addStretch(1); // the buttons keep their place at the right edge
         v->addLayout(h);
     };
     BitBtn2 = commandButton("BitBtn2", QStringLiteral("اطلاعات آژانس       (F6)"), N6);
@@ -160,8 +160,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     DBGrid2 = new TDBGrid(CallerPanel);
     DBGrid2->setObjectName("DBGrid2");
     DBGrid2->setStyleSheet(QStringLiteral("QTableView { background: #C0C0C0; }"));
-    Label5 = new QLabel(QStringLiteral("درصورتي که بيش از يک رديف باشد بايستي اطلاعات اشتراک خود را به دليل وجود تلفن تکراري بين بيش از يک مشترک بررسي نماييد"),
-                        CallerPanel);
+    Label5 = new QLabel(
+        QStringLiteral(
+            "درصورتي که بيش از يک رديف باشد بايستي اطلاعات اشتراک خود را به دليل وجود تلفن تکراري بين بيش از يک مشترک بررسي نماييد"),
+        CallerPanel);
     Label5->setObjectName("Label5");
     Label5->setWordWrap(true);
     DBGrid2->setToolTip(Label5->text());
@@ -189,7 +191,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     auto* bottom = new QHBoxLayout;
     Image1 = new QLabel(central);
     Image1->setObjectName("Image1");
-    Image1->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")).scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image1->setPixmap(
+        QPixmap(QStringLiteral(":/images/logo.png")).scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Label1 = new QLabel(QStringLiteral("تاريخ روز:"), central);
     Label1->setObjectName("Label1");
     Label1->setFont(fonts::screen(19, true));
@@ -259,8 +262,10 @@ void TFormMain::bindData()
     DBGrid1->setDataSource(DM->DataSourceCid);
     DBGrid1->setColumns({{"ID", "ID"}, {"time", {}}, {"num", {}}, {"accid", {}}, {"accname", {}}, {"accadd", {}}});
     DBGrid2->setDataSource(DM->DataSourceFTel);
-    DBGrid2->setColumns({{"acount_id", QStringLiteral("کد")}, {"acount_name", QStringLiteral("نام مشترک")},
-                         {"acount_add", QStringLiteral("ادرس")}, {"acount_tel", QStringLiteral("تلفن مشترک")}});
+    DBGrid2->setColumns({{"acount_id", QStringLiteral("کد")},
+                         {"acount_name", QStringLiteral("نام مشترک")},
+                         {"acount_add", QStringLiteral("ادرس")},
+                         {"acount_tel", QStringLiteral("تلفن مشترک")}});
 }
 
 void TFormMain::Timer1Timer()
@@ -269,7 +274,8 @@ void TFormMain::Timer1Timer()
     StatusPanels[1]->setText(QStringLiteral("تاريخ : ") + companion_ + QStringLiteral("    ") + workingDate());
     StatusPanels[2]->setText(QStringLiteral(" نام كاربر : ") + Session::instance().userName());
     if (DM)
-        DM->QueryMaxS->replaceLine3(QStringLiteral("where service_date='") + sqlText(workingDate()) + QStringLiteral("'"));
+        DM->QueryMaxS->replaceLine3(QStringLiteral("where service_date='") + sqlText(workingDate()) +
+                                    QStringLiteral("'"));
 }
 
 void TFormMain::showEvent(QShowEvent* e)

@@ -34,15 +34,15 @@ public:
 
     // --- handlers ---
     void Timer1Timer();
-    void N16Click();     // backup
-    void N14Click();     // exit
-    void N15Click();     // About box
+    void N16Click(); // backup
+    void N14Click(); // exit
+    void N15Click(); // About box
     void MaskEdit1KeyUp();
 
     // Where the backup copy goes on this system.
     static QString backupPath();
 
-    QLabel* Label2;                 // heading: the agency's title
+    QLabel* Label2; // heading: the agency's title
     QPushButton *BitBtn2, *BitBtn3, *BitBtn4, *BitBtn5, *BitBtn6;
     QPushButton *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn10, *BitBtn11;
     // caller panel

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     auto fill = [&](int i) {
         DM->QueryDriverM->first();
         const QString code = DM->QueryDriverM->recordCount() > 0 ? DM->QueryDriverM->asString("driver_id")
-                                                                  : QString::number(codes[i % codes.size()]);
+                                                                 : QString::number(codes[i % codes.size()]);
         w.EditDriverId->setText(code);
         w.EditDriverName->setText(QStringLiteral("راننده ") + code);
         w.EditAcountId->setText(QString::number(acountId));
@@ -158,18 +158,22 @@ int main(int argc, char** argv)
 
     // Driver picker: every driver, the balance column of the first 20 rows worked out.
     TFormSelectDriver& picker = *FormSelectDriver;
-    const Figures pick = timeRuns(reps, [&](int) { picker.hide(); }, [&] {
-        picker.showInMode(TFormSelectDriver::PaymentMode);
-        QAbstractItemModel* m = picker.DBGrid1->model();
-        for (int r = 0; r < std::min(20, m->rowCount()); ++r)
-            m->index(r, 4).data();
-    });
+    const Figures pick = timeRuns(
+        reps, [&](int) { picker.hide(); },
+        [&] {
+            picker.showInMode(TFormSelectDriver::PaymentMode);
+            QAbstractItemModel* m = picker.DBGrid1->model();
+            for (int r = 0; r < std::min(20, m->rowCount()); ++r)
+                m->index(r, 4).data();
+        });
     picker.hide();
 
     // Subscriber search: one key release with part of a name typed.
-    const QString names[] = {QStringLiteral("رضا"), QStringLiteral("محمد"), QStringLiteral("شركت"), QStringLiteral("ن")};
-    const Figures search = timeRuns(reps, [&](int i) { FormSelectAcount->EditAcountName->setText(names[i % 4]); },
-                                    [&] { FormSelectAcount->EditAcountNameKeyUp(); });
+    const QString names[] = {QStringLiteral("رضا"), QStringLiteral("محمد"), QStringLiteral("شركت"),
+                             QStringLiteral("ن")};
+    const Figures search = timeRuns(
+        reps, [&](int i) { FormSelectAcount->EditAcountName->setText(names[i % 4]); },
+        [&] { FormSelectAcount->EditAcountNameKeyUp(); });
 
     print("register", reg);
     print("driver look-up", look);

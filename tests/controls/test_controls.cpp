@@ -24,7 +24,7 @@ TEST(DateField, TextKeepsFixedCharactersAndBlanks)
     EXPECT_EQ(e.text(), c + "  /  /  ");
     struct Case {
         const char* typed;
-        const char* text;     // after the century digits
+        const char* text; // after the century digits
     } cases[] = {{"05", "05/  /  "}, {"050921", "05/09/21"}, {"05092199", "05/09/21"}, {"ab", "  /  /  "}};
     for (const auto& k : cases) {
         e.setText("");
@@ -324,7 +324,7 @@ TEST_F(PickTest, PickGridHoldsTypedChangesUntilTheRowIsLeft)
     EXPECT_FALSE(grid.storePending());
     EXPECT_EQ(prompts.messages, QStringList{"refused"});
     EXPECT_EQ(m->index(1, 1).data().toString(), "ر2");
-    EXPECT_TRUE(grid.storePending());     // nothing left
+    EXPECT_TRUE(grid.storePending()); // nothing left
 
     // A new snapshot shows what the data set holds.
     dm->QueryDriver->refresh();
@@ -344,7 +344,10 @@ public:
         DBGrid1->setDataSource(source);
     }
     void keyUp() { calls << "search " + searchField()->text(); }
-    void pick(bool doubleClick) { calls << QStringLiteral("pick %1 %2").arg(DBGrid1->dataSet()->recNo()).arg(int(doubleClick)); }
+    void pick(bool doubleClick)
+    {
+        calls << QStringLiteral("pick %1 %2").arg(DBGrid1->dataSet()->recNo()).arg(int(doubleClick));
+    }
     void addNew() { calls << "new"; }
     QPushButton* BitBtn1;
     QStringList calls;

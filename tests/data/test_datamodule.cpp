@@ -29,10 +29,10 @@ TEST_F(DataModuleTest, QueriesHoldTheirStoredTextLineByLine)
 {
     EXPECT_EQ(dm->QueryMaxS->SQL.lines(),
               QStringList({"select  max(service_id)", "from service", "where service_date='sgd'"}));
-    EXPECT_EQ(dm->QueryViewDriverBes->SQL.lines(),
-              QStringList({"select *", "from service", "where driver_bes_no<>0"}));
-    EXPECT_EQ(dm->QueryDriverMande->SQL[0],
-              "select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes))");
+    EXPECT_EQ(dm->QueryViewDriverBes->SQL.lines(), QStringList({"select *", "from service", "where driver_bes_no<>0"}));
+    EXPECT_EQ(
+        dm->QueryDriverMande->SQL[0],
+        "select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes))");
     EXPECT_EQ(dm->QueryFTel->SQL[2], "where acount_tel like '%6465464315%'");
     EXPECT_EQ(dm->queries().size(), 17);
     // Open at start, except the two that wait for first use.
@@ -67,7 +67,7 @@ TEST_F(DataModuleTest, DeclaredFieldsAreExactlyWhatAQueryExposes)
 {
     Query& v = *dm->QueryViewDriverBes;
     ASSERT_EQ(v.fieldCount(), 7);
-    EXPECT_EQ(v.fieldIndex("acount_name"), -1);   // selected by "*", not declared
+    EXPECT_EQ(v.fieldIndex("acount_name"), -1); // selected by "*", not declared
     EXPECT_THROW(v.asString("acount_name"), AppError);
     // A rebuilt text that lacks a declared field cannot open.
     EXPECT_THROW(dm->QueryMaxDR->rebuild({"select max(driver_id) as top", "from driver"}), AppError);
@@ -94,8 +94,10 @@ TEST_F(DataModuleTest, MaxQueryLine3RewriteKeepsTheFirstTwoLines)
     addService(s, 9, "1405/02/01", 1, "a");
     addService(s, 2, "1405/02/02", 1, "a");
     Query& q = *dm->QueryMaxS;
-    struct Case { QString date; int next; } cases[] = {{"1405/02/01", 10}, {"1405/02/02", 3}, {"1405/02/03", 1}, {"", 1},
-                                                      {"13  /  /  ", 1}};
+    struct Case {
+        QString date;
+        int next;
+    } cases[] = {{"1405/02/01", 10}, {"1405/02/02", 3}, {"1405/02/03", 1}, {"", 1}, {"13  /  /  ", 1}};
     for (const auto& c : cases) {
         q.replaceLine3("where service_date='" + c.date + "'");
         ASSERT_EQ(q.SQL.count(), 3);
@@ -166,7 +168,7 @@ TEST_F(DataModuleTest, OverLongTextIsRefusedAndNothingIsWritten)
     Table& d = *dm->ADOTableDriver;
     d.append();
     d.setAsInteger("driver_id", 1);
-    d.setAsString("driver_name", QString(51, QChar(0x0639)));   // 51 Persian letters, column holds 50
+    d.setAsString("driver_name", QString(51, QChar(0x0639))); // 51 Persian letters, column holds 50
     try {
         d.post();
         FAIL() << "stored an over-long name";
@@ -174,7 +176,7 @@ TEST_F(DataModuleTest, OverLongTextIsRefusedAndNothingIsWritten)
         EXPECT_TRUE(e.message().contains("driver_name")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("50"));
     }
-    EXPECT_EQ(d.state(), DataSet::State::Insert);            // still pending, values kept
+    EXPECT_EQ(d.state(), DataSet::State::Insert); // still pending, values kept
     EXPECT_EQ(d.asInteger("driver_id"), 1);
     d.cancel();
     EXPECT_EQ(d.recordCount(), 0);
@@ -225,7 +227,7 @@ TEST_F(DataModuleTest, NonNumericTextIntoANumberFieldStoresNothing)
     }
     d.cancel();
     EXPECT_EQ(d.recordCount(), 0);
-    EXPECT_THROW(d.setAsString("driver_name", "x"), AppError);   // not editing any more
+    EXPECT_THROW(d.setAsString("driver_name", "x"), AppError); // not editing any more
 }
 
 TEST_F(DataModuleTest, ServiceNumbersAndAmountsDefaultToZero)
@@ -239,7 +241,7 @@ TEST_F(DataModuleTest, ServiceNumbersAndAmountsDefaultToZero)
         EXPECT_EQ(s.asInteger(f), 0) << f;
     }
     EXPECT_EQ(s.asString("service_moeny"), "0");
-    EXPECT_EQ(s.fieldIndex("id"), -1);        // the table object does not expose the key
+    EXPECT_EQ(s.fieldIndex("id"), -1); // the table object does not expose the key
 }
 
 TEST_F(DataModuleTest, ServiceTableFollowsItsNumberIndexAndLocatesIgnoringCase)
@@ -256,7 +258,7 @@ TEST_F(DataModuleTest, ServiceTableFollowsItsNumberIndexAndLocatesIgnoringCase)
     ASSERT_TRUE(s.locate({"service_date", "service_id"}, {"1405/01/01", 2}));
     EXPECT_EQ(s.asString("driver_name"), "c");
     EXPECT_FALSE(s.locate({"service_id"}, {99}));
-    EXPECT_EQ(s.asString("driver_name"), "c");   // stays where it was
+    EXPECT_EQ(s.asString("driver_name"), "c"); // stays where it was
 }
 
 TEST_F(DataModuleTest, RolledBackStepLeavesFileAndTablesAsBefore)
@@ -274,7 +276,7 @@ TEST_F(DataModuleTest, RolledBackStepLeavesFileAndTablesAsBefore)
             d.edit();
             d.setAsInteger("driver_status", d.asInteger("driver_status") - 1);
             if (d.asInteger("driver_id") == 3)
-                d.setAsString("driver_name", QString(60, 'x'));     // refused
+                d.setAsString("driver_name", QString(60, 'x')); // refused
             d.post();
         }
         tx.commit();
@@ -306,7 +308,7 @@ TEST(DatabaseFile, UnusableFilesStopTheDataModuleWithAClearMessage)
         EXPECT_EQ(DM, nullptr);
     };
     expectRefused(dir.filePath("DB.MDB"), "was not found");
-    EXPECT_FALSE(QFile::exists(dir.filePath("DB.MDB")));      // never created
+    EXPECT_FALSE(QFile::exists(dir.filePath("DB.MDB"))); // never created
 
     QFile jet(dir.filePath("jet.mdb"));
     ASSERT_TRUE(jet.open(QIODevice::WriteOnly));
@@ -366,7 +368,8 @@ TEST_F(DataModuleTest, TotalsFromTheSummariesEqualTheEngineOwnThroughEveryChange
          "select driver_id,Driver_name,sum(service_percent),sum(Driver_bes),(sum(service_percent)-sum(Driver_bes)) "
          "from service where 1=1 group by driver_id,Driver_name order by driver_id, driver_name collate nocase",
          {"driver_id", "Driver_name", "Expr1002", "Expr1003", "Expr1004"}},
-        {dm->QueryDriverHesabJM, "select sum(service_percent),sum(driver_bes) from service where 1=1",
+        {dm->QueryDriverHesabJM,
+         "select sum(service_percent),sum(driver_bes) from service where 1=1",
          {"Expr1000", "Expr1001"}},
         {dm->QueryAmar,
          "SELECT Sum(service.service_moeny) AS SumOfservice_moeny, Sum(service.service_percent) AS SumOfservice_percent, "
@@ -393,7 +396,8 @@ TEST_F(DataModuleTest, TotalsFromTheSummariesEqualTheEngineOwnThroughEveryChange
     auto check = [&](const char* step) {
         for (const Pair& p : pairs) {
             Query reference(dm->db(), "reference", {p.reference}, p.kept->declaredFields());
-            EXPECT_EQ(rowsOf(*p.kept, p.fields), rowsOf(reference, p.fields)) << step << " " << p.kept->name().toStdString();
+            EXPECT_EQ(rowsOf(*p.kept, p.fields), rowsOf(reference, p.fields))
+                << step << " " << p.kept->name().toStdString();
         }
     };
     Table& s = *dm->ADOTableService;
@@ -412,43 +416,43 @@ TEST_F(DataModuleTest, TotalsFromTheSummariesEqualTheEngineOwnThroughEveryChange
     };
     check("empty");
     service(1, 1, "Ali", 1000000, 150000, 7, "Pars");
-    service(2, 1, "ALI", 333333, 50000, 7, "PARS");            // the same names in another case
-    service(3, 1, "Reza", 10, 1, 8, "Mehr");                   // a second name for the same driver
-    addService(s, 0, "1405/01/02", 2, "Hasan", 0, 70, 1);        // a payment
+    service(2, 1, "ALI", 333333, 50000, 7, "PARS");       // the same names in another case
+    service(3, 1, "Reza", 10, 1, 8, "Mehr");              // a second name for the same driver
+    addService(s, 0, "1405/01/02", 2, "Hasan", 0, 70, 1); // a payment
     service(4, 3, "", 5, 0, 8, "Mehr");
-    s.append();                                                 // no driver, no subscriber, no amounts
+    s.append(); // no driver, no subscriber, no amounts
     s.setAsString("service_date", "1405/01/03");
     s.setValue("service_moeny", QVariant());
     s.post();
     check("added");
     s.edit();
-    s.setValue("driver_bes", QVariant());                       // an empty amount
+    s.setValue("driver_bes", QVariant()); // an empty amount
     s.setValue("driver_id", QVariant());
     s.post();
     check("emptied");
     ASSERT_TRUE(s.locate({"service_id"}, {3}));
     s.edit();
-    s.setAsInteger("driver_id", 2);                             // moved to another driver
+    s.setAsInteger("driver_id", 2); // moved to another driver
     s.setAsMoney("service_percent", Money::fromUnits(12345));
     s.post();
     check("changed");
     ASSERT_TRUE(s.locate({"service_id"}, {4}));
     s.edit();
-    s.setAsInteger("driver_id", 1);                             // only the driver changes
+    s.setAsInteger("driver_id", 1); // only the driver changes
     s.post();
     ASSERT_TRUE(s.locate({"service_id"}, {4}));
     s.edit();
-    s.setAsInteger("acount_id", 7);                             // only the subscriber changes
+    s.setAsInteger("acount_id", 7); // only the subscriber changes
     s.post();
     ASSERT_TRUE(s.locate({"service_id"}, {4}));
     s.edit();
-    s.setAsInteger("service_id", 0);                            // no longer counted as a service
+    s.setAsInteger("service_id", 0); // no longer counted as a service
     s.post();
     check("key changed");
     ASSERT_TRUE(s.locate({"service_id"}, {1}));
     s.remove();
     ASSERT_TRUE(s.locate({"service_id"}, {2}));
-    s.remove();                                                 // the group is gone
+    s.remove(); // the group is gone
     check("removed");
     for (s.last(); s.recordCount() > 0; s.last())
         s.remove();
@@ -466,7 +470,7 @@ TEST_F(DataModuleTest, AStatementInUseKeepsItsPlaceThroughNestedUseAndACrowdedCa
     ASSERT_TRUE(outer.step());
     EXPECT_EQ(outer.int64(0), 1);
     {
-        Stmt inner = d.prepare(sql);     // the same text while the first is being stepped
+        Stmt inner = d.prepare(sql); // the same text while the first is being stepped
         ASSERT_TRUE(inner.step());
         EXPECT_EQ(inner.int64(0), 1);
     }
@@ -500,16 +504,20 @@ TEST_F(DataModuleTest, RowsComeInStoredOrderWhereNoOrderIsAskedFor)
     struct Case {
         const char* what;
         QStringList sql;
-        QStringList order;   // service_id, or the payment number for payments
+        QStringList order; // service_id, or the payment number for payments
         const char* field;
     };
     const Case cases[] = {
         {"a driver's statement", {"select *", "from service", "where driver_id=7"}, {"1", "2", "3", "0"}, "service_id"},
         {"payments", {"select *", "from service", "where driver_bes_no<>0"}, {"4"}, "driver_bes_no"},
-        {"a date range", {"select *", "from service", "where service_date>='1405/01/01' and service_date<='1405/02/01'"},
-         {"2", "3", "5"}, "service_id"},
-        {"an order asked for", {"select *", "from service", "where driver_id=7", "order by service_date"},
-         {"2", "3", "0", "1"}, "service_id"},
+        {"a date range",
+         {"select *", "from service", "where service_date>='1405/01/01' and service_date<='1405/02/01'"},
+         {"2", "3", "5"},
+         "service_id"},
+        {"an order asked for",
+         {"select *", "from service", "where driver_id=7", "order by service_date"},
+         {"2", "3", "0", "1"},
+         "service_id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

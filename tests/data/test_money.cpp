@@ -17,7 +17,7 @@ TEST(Money, ParsesPlainDecimalTextExactly)
         {"-200", true, -2000000},
         {" 7 ", true, 70000},
         {"0.0001", true, 1},
-        {"1.23456", false, 0},     // more than four fraction digits
+        {"1.23456", false, 0}, // more than four fraction digits
         {"12,500", false, 0},
         {"abc", false, 0},
         {"", false, 0},
@@ -47,15 +47,11 @@ TEST(Money, FormatsWithoutSeparatorsAndOnlyNeededFractionDigits)
 TEST(Money, RoundsToWholeRialHalfToEven)
 {
     const std::pair<qint64, qint64> cases[] = {
-        {10005000, 1000},   // 1000.5 -> 1000
-        {10015000, 1002},   // 1001.5 -> 1002
-        {10004999, 1000},
-        {10005001, 1001},
-        {-10005000, -1000}, // -1000.5 -> -1000
-        {-10015000, -1002},
-        {-5000, 0},         // -0.5 -> 0
-        {-15000, -2},
-        {0, 0},
+        {10005000, 1000},                                         // 1000.5 -> 1000
+        {10015000, 1002},                                         // 1001.5 -> 1002
+        {10004999, 1000},   {10005001, 1001}, {-10005000, -1000}, // -1000.5 -> -1000
+        {-10015000, -1002}, {-5000, 0},                           // -0.5 -> 0
+        {-15000, -2},       {0, 0},
     };
     for (auto [units, rial] : cases)
         EXPECT_EQ(Money::fromUnits(units).roundToRial(), rial) << units;

@@ -139,9 +139,10 @@ TEST_F(DispatchEndToEnd, OneServiceFromDriversToReceipt)
 
     // The stored row: every column a service row sets, and the payment columns at 0.
     const QStringList row = stored(
-        db, "select service_id || '|' || driver_id || '|' || driver_name || '|' || acount_id || '|' || acount_name "
-            "|| '|' || service_date || '|' || service_start_add || '|' || service_target_add || '|' || service_action "
-            "|| '|' || service_moeny || '|' || service_percent || '|' || driver_bes || '|' || driver_bes_no from service");
+        db,
+        "select service_id || '|' || driver_id || '|' || driver_name || '|' || acount_id || '|' || acount_name "
+        "|| '|' || service_date || '|' || service_start_add || '|' || service_target_add || '|' || service_action "
+        "|| '|' || service_moeny || '|' || service_percent || '|' || driver_bes || '|' || driver_bes_no from service");
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0], QStringLiteral("1|2|حسن كريمي|1|شركت نوين|1405/09/20|ونك، خيابان ملاصدرا|فرودگاه مهرآباد|"
                                      "بابت انجام سرويس بشماره 1|250000000|37500000|0|0"));

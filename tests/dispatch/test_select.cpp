@@ -43,7 +43,7 @@ protected:
     void search(QLineEdit* field, const QString& text)
     {
         field->clear();
-        QTest::keyClick(field, Qt::Key_Backspace);     // the key release of an emptied field
+        QTest::keyClick(field, Qt::Key_Backspace); // the key release of an emptied field
         typeText(field, text);
     }
 };
@@ -58,13 +58,13 @@ TEST_F(SelectTest, DriverPickerListsByModeAndLeftOverSearchText)
                T = TFormSelectDriver::StatementMode;
     struct Case {
         int mode;
-        const char* leftOver;      // search text in the field when the picker is shown
+        const char* leftOver; // search text in the field when the picker is shown
         QStringList onShow;
     } cases[] = {
-        {S, "", {"3", "1", "5", "6", "7", "8"}},          // queued only, in turn order
+        {S, "", {"3", "1", "5", "6", "7", "8"}},           // queued only, in turn order
         {P, "", {"4", "2", "3", "1", "5", "6", "7", "8"}}, // everyone, those without a turn first
         {T, "", {"4", "2", "3", "1", "5", "6", "7", "8"}},
-        {S, "علي", {"1"}},                                 // a left-over text keeps the turn condition
+        {S, "علي", {"1"}}, // a left-over text keeps the turn condition
         {P, "علي", {"1"}},
         {T, "علي", {"1"}},
     };
@@ -110,7 +110,7 @@ TEST_F(SelectTest, SearchTextsAreTakenLiterally)
     } cases[] = {
         {FormSelectDriver->EditDriverName, "'", drivers, {"5"}},
         {FormSelectDriver->EditDriverName, "%", drivers, {"6"}},
-        {FormSelectDriver->EditDriverName, "_", drivers, {"7"}},                // not "axb"
+        {FormSelectDriver->EditDriverName, "_", drivers, {"7"}}, // not "axb"
         {FormSelectDriver->EditDriverName, "a_", drivers, {"7"}},
         {FormSelectDriver->EditDriverName, "\\", drivers, {}},
         {FormSelectDriver->EditDriverName, "' or 1=1 or driver_name='", drivers, {}},
@@ -176,7 +176,7 @@ TEST_F(SelectTest, DriverPickWritesIntoTheWindowOfItsMode)
     QLineEdit payId(&payment), payName(&payment), payMoney(&payment);
     FormSelectDriver->setPaymentTarget({&payId, &payName, &payMoney, {}});
     FormSelectDriver->showInMode(TFormSelectDriver::PaymentMode);
-    DM->QueryDriver->moveTo(1);      // "علي اكبر", not queued
+    DM->QueryDriver->moveTo(1); // "علي اكبر", not queued
     QTest::keyClick(FormSelectDriver->DBGrid1, Qt::Key_Return);
     EXPECT_EQ(payId.text(), "2");
     EXPECT_EQ(payName.text(), QStringLiteral("علي اكبر"));
@@ -212,7 +212,8 @@ TEST_F(SelectTest, NewButtonsProposeTheNextCode)
     EXPECT_EQ(FormNewAcount->LabeledEdit1->text(), "5");
 
     // Codes 3, 9 and 4 propose 10; an empty table proposes 1.
-    DM->db().exec("delete from driver; insert into driver (driver_id, driver_name) values (3, 'a'), (9, 'b'), (4, 'c')");
+    DM->db().exec(
+        "delete from driver; insert into driver (driver_id, driver_name) values (3, 'a'), (9, 'b'), (4, 'c')");
     DM->db().exec("delete from acount");
     FormNewDriver->LabeledEdit2->setText("x");
     QTest::mouseClick(FormSelectDriver->BitBtn1, Qt::LeftButton);
@@ -228,9 +229,9 @@ TEST_F(SelectTest, NewButtonsCountCodesFromZero)
         QList<qint64> codes;
         const char* proposed;
     } cases[] = {
-        {{-5, 0}, "1"},                         // no code above 0
+        {{-5, 0}, "1"}, // no code above 0
         {{-7}, "1"},
-        {{-7, 2147483647}, "2147483648"},       // no wrap round past the largest code
+        {{-7, 2147483647}, "2147483648"}, // no wrap round past the largest code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proposed);
@@ -254,7 +255,7 @@ TEST_F(SelectTest, SubscriberPickerSearchesAndPicksIntoTheServiceWindow)
 {
     openService();
     typeEnter(FormService->EditDriverId, "3");
-    typeEnter(FormService->EditAcountId, "");      // an empty number opens the picker
+    typeEnter(FormService->EditAcountId, ""); // an empty number opens the picker
     ASSERT_TRUE(FormSelectAcount->isVisible());
     EXPECT_EQ(listed(*DM->QueryAcount, "acount_id"), QStringList({"1", "2", "3", "4"}));
     search(FormSelectAcount->EditAcountName, "نوين");
@@ -309,8 +310,8 @@ TEST_F(SelectTest, PlacesAndPricesCorrectedInThePickerAreStoredWhenTheRowIsLeft)
     FormSelectPrice->bringUp();
     TPickGrid* g = FormSelectPrice->DBGrid1;
     QAbstractItemModel* m = g->model();
-    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);     // ID
-    ASSERT_TRUE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);      // Price
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable); // ID
+    ASSERT_TRUE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);  // Price
 
     // Typed into a cell: pending until the row is left, then in the price list.
     ASSERT_TRUE(m->setData(m->index(0, 2), "260000"));

@@ -23,12 +23,13 @@ protected:
         // Services 1 to 7 on the working date and one on the day before, of a driver
         // who is not in the driver table.
         for (int n = 1; n <= 7; ++n)
-            d.exec(QStringLiteral("insert into service (service_id, driver_id, driver_name, service_date, Service_time, "
-                                  "service_action, service_moeny, service_percent, service_start_add, "
-                                  "service_target_add) values (%1, 99, 'ديگر', '%2', '08:0%1:00', "
-                                  "'بابت انجام سرويس بشماره %1', 100000000, 15000000, 'مبدا %1', 'مقصد %1')")
-                       .arg(n)
-                       .arg(kDay));
+            d.exec(
+                QStringLiteral("insert into service (service_id, driver_id, driver_name, service_date, Service_time, "
+                               "service_action, service_moeny, service_percent, service_start_add, "
+                               "service_target_add) values (%1, 99, 'ديگر', '%2', '08:0%1:00', "
+                               "'بابت انجام سرويس بشماره %1', 100000000, 15000000, 'مبدا %1', 'مقصد %1')")
+                    .arg(n)
+                    .arg(kDay));
         d.exec("insert into service (service_id, driver_id, service_date) values (30, 99, '1405/09/19')");
     }
 
@@ -75,7 +76,8 @@ protected:
                "(1, 11, 'برابر', 10000000), (2, 11, 'برابر', 5000000), (1, 12, 'يك ريال بيشتر', 10010000), "
                "(1, 13, 'نيم ريال', 10005000), (1, 14, 'نيم ريال فرد', 10015000), "
                "(1, 16, 'الف', 1000000), (2, 16, 'ب', 50000000), (1, 17, 'بي اعتبار', 5000)");
-        d.exec("insert into service (driver_bes_no, driver_id, driver_name, driver_bes) values (1, 11, 'برابر', 5000000)");
+        d.exec(
+            "insert into service (driver_bes_no, driver_id, driver_name, driver_bes) values (1, 11, 'برابر', 5000000)");
     }
 };
 
@@ -85,17 +87,17 @@ TEST_F(ServiceCreditTest, CreditTestComparesWholeRialsHalvesToEven)
 {
     struct Case {
         const char* code;
-        const char* credit;     // as the credit box shows it
-        const char* balance;    // as the balance box shows it
+        const char* credit;  // as the credit box shows it
+        const char* balance; // as the balance box shows it
         bool pass;
     } cases[] = {
-        {"11", "1000", "1000", true},      // shares 1500 less a payment of 500: equal
-        {"12", "1000", "1001", false},     // one rial above
-        {"13", "1000", "1000.5", true},    // counts as 1000
-        {"14", "1001", "1001.5", false},   // counts as 1002
-        {"15", "0", "", true},             // no row in the balances
-        {"16", "1000", "100", true},       // two names: the first line, 100, not 5100
-        {"17", "", "0.5", true},           // no credit counts as 0; half a rial counts as 0
+        {"11", "1000", "1000", true},    // shares 1500 less a payment of 500: equal
+        {"12", "1000", "1001", false},   // one rial above
+        {"13", "1000", "1000.5", true},  // counts as 1000
+        {"14", "1001", "1001.5", false}, // counts as 1002
+        {"15", "0", "", true},           // no row in the balances
+        {"16", "1000", "100", true},     // two names: the first line, 100, not 5100
+        {"17", "", "0.5", true},         // no credit counts as 0; half a rial counts as 0
     };
     openService();
     for (const Case& c : cases) {
@@ -168,7 +170,8 @@ TEST_F(ServiceTest, LeavingTheCodeFieldsLooksUpOnceWithinTheWindow)
 
     // Enter on a code runs the look-up once, though the look-up itself moves the focus.
     DM->db().exec("update driver set driver_credit=0 where driver_id=1");
-    DM->db().exec("insert into service (service_id, driver_id, driver_name, service_percent) values (1, 1, 'x', 10000)");
+    DM->db().exec(
+        "insert into service (service_id, driver_id, driver_name, service_percent) values (1, 1, 'x', 10000)");
     DM->ADOTableDriver->refresh();
     FormService->EditDriverId->setFocus();
     typeEnter(FormService->EditDriverId, "1");
@@ -249,10 +252,10 @@ TEST_F(ServiceTest, RegisterStoresTheExactShareAtTheAgencyPercent)
     struct Case {
         int percent;
         const char* amount;
-        const char* share;      // as stored, in ten-thousandths of a rial
+        const char* share; // as stored, in ten-thousandths of a rial
     } cases[] = {
-        {15, "1005", "1507500"},            // 150.75
-        {15, "15000", "22500000"},          // 2250
+        {15, "1005", "1507500"},   // 150.75
+        {15, "15000", "22500000"}, // 2250
         {15, "0", "0"},
         {0, "1005", "0"},
         {100, "2147483647", "21474836470000"},
@@ -265,7 +268,7 @@ TEST_F(ServiceTest, RegisterStoresTheExactShareAtTheAgencyPercent)
         setPercent(c.percent);
         fillService();
         retype(FormService->EditMoney, c.amount);
-        prompts.messages.clear();     // the credit warnings of the look-ups
+        prompts.messages.clear(); // the credit warnings of the look-ups
         QTest::mouseClick(FormService->BitBtn1, Qt::LeftButton);
         ASSERT_EQ(serviceRows(), ++rows) << prompts.messages.join("\n").toStdString();
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
@@ -335,11 +338,16 @@ TEST_F(ServiceTest, InputThatIsNotAWholeNumberStoresNothingThenOrLater)
         QLineEdit* TFormService::*field;
         const char* text;
     } cases[] = {
-        {&TFormService::EditDriverId, "12a"},     {&TFormService::EditDriverId, ""},
-        {&TFormService::EditAcountId, "x1"},      {&TFormService::EditAcountId, ""},
-        {&TFormService::EditMoney, "1.5"},        {&TFormService::EditMoney, "15,000"},
-        {&TFormService::EditMoney, ""},           {&TFormService::EditMoney, "2147483648"},
-        {&TFormService::EditMoney, "-2147483649"}, {&TFormService::EditMoney, "99999999999999999999"},
+        {&TFormService::EditDriverId, "12a"},
+        {&TFormService::EditDriverId, ""},
+        {&TFormService::EditAcountId, "x1"},
+        {&TFormService::EditAcountId, ""},
+        {&TFormService::EditMoney, "1.5"},
+        {&TFormService::EditMoney, "15,000"},
+        {&TFormService::EditMoney, ""},
+        {&TFormService::EditMoney, "2147483648"},
+        {&TFormService::EditMoney, "-2147483649"},
+        {&TFormService::EditMoney, "99999999999999999999"},
     };
     openService();
     const QStringList turnsBefore = turns();
@@ -356,7 +364,7 @@ TEST_F(ServiceTest, InputThatIsNotAWholeNumberStoresNothingThenOrLater)
         EXPECT_EQ(serviceRows(), rows);
         EXPECT_EQ(turns(), turnsBefore);
         EXPECT_EQ(DM->ADOTableService->state(), DataSet::State::Browse);
-        EXPECT_EQ((FormService->*c.field)->text(), QString::fromUtf8(c.text));   // the window keeps its fields
+        EXPECT_EQ((FormService->*c.field)->text(), QString::fromUtf8(c.text)); // the window keeps its fields
     }
     // A later register stores exactly its own row, nothing left over from the refusals.
     fillService();
@@ -451,7 +459,7 @@ TEST_F(ServiceTest, EditKeepsTheTimeAndRewritesActionAndShare)
     EXPECT_TRUE(FormService->BitBtn2->isVisible());
     EXPECT_FALSE(FormService->BitBtn1->isVisible());
     EXPECT_EQ(FormService->focusWidget(), FormService->EditMoney);
-    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();   // no look-up ran
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString(); // no look-up ran
 
     // The number is held while the date is retyped.
     FormService->MaskEdit1->setText("1405/09/21");
@@ -467,10 +475,11 @@ TEST_F(ServiceTest, EditKeepsTheTimeAndRewritesActionAndShare)
 
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
     EXPECT_TRUE(prompts.questions.isEmpty());
-    EXPECT_EQ(stored(db, "select service_id || '|' || service_date || '|' || service_moeny || '|' || service_percent || "
-                         "'|' || Service_time || '|' || service_action || '|' || service_start_add || '|' || "
-                         "service_target_add from service where rowid=3"),
-              QStringList{QStringLiteral("3|1405/09/21|20000000|2000000|08:03:00|انجام سرويس شماره 3|مبدا درست|مقصد درست")});
+    EXPECT_EQ(
+        stored(db, "select service_id || '|' || service_date || '|' || service_moeny || '|' || service_percent || "
+                   "'|' || Service_time || '|' || service_action || '|' || service_start_add || '|' || "
+                   "service_target_add from service where rowid=3"),
+        QStringList{QStringLiteral("3|1405/09/21|20000000|2000000|08:03:00|انجام سرويس شماره 3|مبدا درست|مقصد درست")});
     EXPECT_EQ(serviceRows(), 8);
     EXPECT_EQ(turns(), QStringList({"1", "2", "3", "4"}));
 
@@ -493,12 +502,14 @@ TEST_F(ServiceTest, EditKeepsTheTimeAndRewritesActionAndShare)
 
 TEST_F(ServiceTest, EditWithBadInputLeavesTheRowAsItWas)
 {
-    const QString row4 = stored(db, "select service_moeny || service_action || service_percent from service where rowid=4")[0];
+    const QString row4 = stored(
+        db, "select service_moeny || service_action || service_percent from service where rowid=4")[0];
     loadForEdit(4);
     retype(FormService->EditMoney, "abc");
     QTest::mouseClick(FormService->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(prompts.messages, QStringList{"'abc' is not a valid integer value"});
-    EXPECT_EQ(stored(db, "select service_moeny || service_action || service_percent from service where rowid=4")[0], row4);
+    EXPECT_EQ(stored(db, "select service_moeny || service_action || service_percent from service where rowid=4")[0],
+              row4);
     EXPECT_TRUE(FormService->isVisible());
     EXPECT_EQ(DM->ADOTableService->state(), DataSet::State::Browse);
 }
@@ -537,7 +548,7 @@ TEST_F(ServiceTest, CallOpeningTakesTheFocusOffTheEditButton)
 {
     struct Case {
         const char* name;
-        bool storeEdit;     // the edit stored by Enter on the edit button, the window hidden
+        bool storeEdit; // the edit stored by Enter on the edit button, the window hidden
     } cases[] = {
         {"after a stored edit", true},
         {"edit button focused, window on view", false},
@@ -609,8 +620,9 @@ TEST_F(ServiceTest, KeysOfTheWindow)
     typeEnter(FormService->EditDriverId, "2");
     typeEnter(FormService->EditAcountId, "1");
     FormService->MaskEdit1->setFocus();
-    for (QWidget* next : {static_cast<QWidget*>(FormService->EditSource), static_cast<QWidget*>(FormService->EditTarget),
-                          static_cast<QWidget*>(FormService->EditMoney)}) {
+    for (QWidget* next :
+         {static_cast<QWidget*>(FormService->EditSource), static_cast<QWidget*>(FormService->EditTarget),
+          static_cast<QWidget*>(FormService->EditMoney)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), next);
     }

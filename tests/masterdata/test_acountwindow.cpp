@@ -77,10 +77,10 @@ TEST_F(AcountListTest, CodeIsProposedFromTheHighestAndCountedOnFromTheTypedOne)
 {
     openNew();
     EXPECT_EQ(FormNewAcount->LabeledEdit1->text(), "43");
-    fill("41", "علي", "آدرس", "");          // a subscriber without a phone can be saved
+    fill("41", "علي", "آدرس", ""); // a subscriber without a phone can be saved
     QTest::mouseClick(FormNewAcount->BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
-    EXPECT_EQ(FormNewAcount->LabeledEdit1->text(), "42");     // even though 42 exists
+    EXPECT_EQ(FormNewAcount->LabeledEdit1->text(), "42"); // even though 42 exists
     EXPECT_EQ(rows().last(), "41|علي|آدرس|");
     EXPECT_EQ(DM->QueryAcount->recordCount(), 3);
 }
@@ -138,6 +138,6 @@ TEST_F(AcountListTest, GridEditsNameAddressAndPhoneButNotTheCode)
     FormAcount->DBGrid1->setCurrentIndex(m->index(0, 1));
     EXPECT_FALSE(m->setData(m->index(0, 0), "99"));
     EXPECT_TRUE(m->setData(m->index(0, 1), "احمد رضا"));
-    FormAcount->DBGrid1->setCurrentIndex(m->index(1, 1));     // leaving the row stores it
+    FormAcount->DBGrid1->setCurrentIndex(m->index(1, 1)); // leaving the row stores it
     EXPECT_EQ(rows(), QStringList({"40|احمد رضا|ميدان|021-1", "42|مريم|كوچه|021-2"}));
 }

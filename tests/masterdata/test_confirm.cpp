@@ -46,12 +46,15 @@ TEST_F(ConfirmTest, DeletionHappensOnlyOnYes)
     } cases[] = {
         {"click yes", [](TFormConfirm& f) { QTest::mouseClick(f.BitBtn1, Qt::LeftButton); }, true},
         {"click no", [](TFormConfirm& f) { QTest::mouseClick(f.BitBtn2, Qt::LeftButton); }, false},
-        {"Enter on the default button", [](TFormConfirm& f) { QTest::keyClick(f.focusWidget(), Qt::Key_Return); }, true},
+        {"Enter on the default button", [](TFormConfirm& f) { QTest::keyClick(f.focusWidget(), Qt::Key_Return); },
+         true},
         {"Escape", [](TFormConfirm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
-        {"Enter on no", [](TFormConfirm& f) {
+        {"Enter on no",
+         [](TFormConfirm& f) {
              f.BitBtn2->setFocus();
              QTest::keyClick(f.BitBtn2, Qt::Key_Return);
-         }, false},
+         },
+         false},
         {"closed without an answer after an earlier yes", [](TFormConfirm& f) { f.hide(); }, false},
     };
     FormMain->N4->trigger();
@@ -59,7 +62,7 @@ TEST_F(ConfirmTest, DeletionHappensOnlyOnYes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         resetRows();
-        FormConfirm->Confirmed = true;      // whatever an earlier question left behind
+        FormConfirm->Confirmed = true; // whatever an earlier question left behind
         prompts.modals.clear();
         prompts.onModal = [&](QWidget& w) {
             ASSERT_EQ(&w, FormConfirm);

@@ -78,7 +78,8 @@ TEST_F(DriverListTest, WindowShowsEveryDriverColumnWithTheNameReadOnly)
     openDrivers();
     EXPECT_EQ(FormDriver->windowTitle(), QStringLiteral("ليست راننده گان"));
     QAbstractItemModel* m = FormDriver->DBGrid1->model();
-    EXPECT_EQ(headings(m), QStringList({"كد", "نام راننده", "نام اتومبيل", "آدرس", "تلفن", "پلاک اتومبيل", "نوبت", "اعتبار"}));
+    EXPECT_EQ(headings(m),
+              QStringList({"كد", "نام راننده", "نام اتومبيل", "آدرس", "تلفن", "پلاک اتومبيل", "نوبت", "اعتبار"}));
     for (int c = 0; c < m->columnCount(); ++c)
         EXPECT_EQ(bool(m->flags(m->index(0, c)) & Qt::ItemIsEditable), c != 1) << c;
     EXPECT_EQ(rowTexts(m, 0), QStringList({"4", "رضا", "پرايد", "تهران", "021", "ايران 11", "2", "500"}));
@@ -89,7 +90,7 @@ TEST_F(DriverWindowTest, NewDriversAreEnteredOneAfterAnotherByKeys)
 {
     openDrivers();
     openNewDriver();
-    EXPECT_EQ(FormNewDriver->LabeledEdit1->text(), "1");      // empty table
+    EXPECT_EQ(FormNewDriver->LabeledEdit1->text(), "1"); // empty table
     EXPECT_EQ(FormNewDriver->focusWidget(), FormNewDriver->LabeledEdit2);
     FormNewDriver->credit->setText("2500000");
     enterDriver("علي");
@@ -134,8 +135,9 @@ TEST_F(DriverWindowTest, EnterChainAndTabOrderOfTheNewDriverWindow)
     struct Step {
         QWidget* from;
         QWidget* to;
-    } enter[] = {{f->LabeledEdit1, f->LabeledEdit2}, {f->LabeledEdit2, f->LabeledEdit3}, {f->LabeledEdit3, f->LabeledEdit4},
-                 {f->LabeledEdit4, f->LabeledEdit5}, {f->LabeledEdit5, f->BitBtn1},      {f->credit, f->LabeledEdit3}};
+    } enter[] = {{f->LabeledEdit1, f->LabeledEdit2}, {f->LabeledEdit2, f->LabeledEdit3},
+                 {f->LabeledEdit3, f->LabeledEdit4}, {f->LabeledEdit4, f->LabeledEdit5},
+                 {f->LabeledEdit5, f->BitBtn1},      {f->credit, f->LabeledEdit3}};
     for (const auto& s : enter) {
         s.from->setFocus();
         QTest::keyClick(s.from, Qt::Key_Return);
@@ -149,7 +151,7 @@ TEST_F(DriverWindowTest, EnterChainAndTabOrderOfTheNewDriverWindow)
         EXPECT_EQ(f->focusWidget(), order[i]) << i;
     }
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(driverRows(), QStringList());     // Enter on the fields stored nothing
+    EXPECT_EQ(driverRows(), QStringList()); // Enter on the fields stored nothing
 }
 
 TEST_F(DriverWindowTest, MissingOrBadInputStoresNothingThenOrLater)
@@ -218,8 +220,8 @@ TEST_F(DriverQueueTest, GiveTurnToTheDriverSelectedInTheGrid)
     selectRow(2);
     QTest::mouseClick(FormDriver->Button1, Qt::LeftButton);
     EXPECT_EQ(storedTurns(db), QStringList({"1", "2", "6", "5", "-"}));
-    EXPECT_EQ(DM->ADOTableDriver->recNo(), 0);       // the selection returns to the first row
-    selectRow(1);                                    // already queued: nothing, silently
+    EXPECT_EQ(DM->ADOTableDriver->recNo(), 0); // the selection returns to the first row
+    selectRow(1);                              // already queued: nothing, silently
     QTest::mouseClick(FormDriver->Button1, Qt::LeftButton);
     selectRow(4);
     QTest::mouseClick(FormDriver->Button1, Qt::LeftButton);
@@ -240,7 +242,7 @@ TEST_F(DriverQueueTest, TurnTypedInTheGridIsStoredOnLeavingTheRowAndRefusedWhenN
     EXPECT_FALSE(m->setData(m->index(0, 6), "x"));
     EXPECT_EQ(prompts.messages, QStringList{notAnIntegerMessage("x")});
     EXPECT_TRUE(m->setData(m->index(0, 6), "9"));
-    EXPECT_EQ(storedTurns(db), QStringList({"1", "2", "0", "5", "-"}));      // not before the row is left
+    EXPECT_EQ(storedTurns(db), QStringList({"1", "2", "0", "5", "-"})); // not before the row is left
     selectRow(1);
     EXPECT_EQ(storedTurns(db), QStringList({"9", "2", "0", "5", "-"}));
 
@@ -256,7 +258,8 @@ TEST_F(DriverQueueTest, TurnTypedInTheGridIsStoredOnLeavingTheRowAndRefusedWhenN
     FormDriver->hide();
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(DM->ADOTableDriver->state(), DataSet::State::Browse);
-    EXPECT_EQ(stored(db, "select ifnull(driver_tel, '-') from driver order by rowid"), QStringList({"-", "-", "-", "-", "-"}));
+    EXPECT_EQ(stored(db, "select ifnull(driver_tel, '-') from driver order by rowid"),
+              QStringList({"-", "-", "-", "-", "-"}));
 }
 
 TEST_F(DriverWindowTest, MainWindowCommandsOpenTheMasterDataWindows)
@@ -264,7 +267,7 @@ TEST_F(DriverWindowTest, MainWindowCommandsOpenTheMasterDataWindows)
     struct Case {
         QAction* command;
         QWidget* window;
-        QPushButton* button;     // the main window's button for the same command, if any
+        QPushButton* button; // the main window's button for the same command, if any
     } cases[] = {
         {FormMain->N4, FormDriver, FormMain->BitBtn3},
         {FormMain->N5, FormAcount, FormMain->BitBtn4},

@@ -30,7 +30,10 @@ protected:
     }
     // Escape pressed on the keyboard: it reaches the control with the focus.
     void escape() { QTest::keyClick(FormPayeh->focusWidget() ? FormPayeh->focusWidget() : FormPayeh, Qt::Key_Escape); }
-    QStringList row() { return stored(db, "select Title || '|' || percent || '|' || \"Add\" || '|' || Tel from payeh"); }
+    QStringList row()
+    {
+        return stored(db, "select Title || '|' || percent || '|' || \"Add\" || '|' || Tel from payeh");
+    }
     const QStringList original{"آژانس پارس|12|خيابان اول|021-1"};
 };
 
@@ -76,7 +79,7 @@ TEST_F(PayehTest, EditedByKeysAlongTheEnterChainAndSaved)
         QTest::keyClick(s.field, Qt::Key_Return);
         EXPECT_EQ(f->focusWidget(), s.next) << s.field->objectName().toStdString();
     }
-    EXPECT_EQ(row(), original);          // nothing is stored before the save button
+    EXPECT_EQ(row(), original); // nothing is stored before the save button
     QTest::keyClick(f->Button1, Qt::Key_Return);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
     EXPECT_EQ(row(), QStringList({"تاكسي تلفني نو|15|ميدان آزادي|021-2"}));
@@ -113,9 +116,10 @@ TEST_F(PayehTest, EditsLeftUnsavedAreDiscardedWhenTheWindowCloses)
 {
     struct Case {
         const char* what;
-        bool writtenIntoRow;       // moved on with Enter, so the row went into editing
-        bool refusedSave;          // a save was tried and refused first
-    } cases[] = {{"typed and moved on", true, false}, {"still in the field", false, false}, {"refused save", true, true}};
+        bool writtenIntoRow; // moved on with Enter, so the row went into editing
+        bool refusedSave;    // a save was tried and refused first
+    } cases[] = {
+        {"typed and moved on", true, false}, {"still in the field", false, false}, {"refused save", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
@@ -129,7 +133,7 @@ TEST_F(PayehTest, EditsLeftUnsavedAreDiscardedWhenTheWindowCloses)
             QTest::mouseClick(FormPayeh->Button1, Qt::LeftButton);
             ASSERT_EQ(prompts.messages.size(), 1);
             EXPECT_TRUE(prompts.messages[0].contains("Title")) << prompts.messages[0].toStdString();
-            EXPECT_EQ(FormPayeh->DBEdit1->text(), QString(51, QChar(0x0627)));     // kept for correcting
+            EXPECT_EQ(FormPayeh->DBEdit1->text(), QString(51, QChar(0x0627))); // kept for correcting
         }
         escape();
         EXPECT_FALSE(FormPayeh->isVisible());
@@ -219,14 +223,14 @@ TEST_F(PriceListTest, DeletionAsksFirstAndActsOnlyOnYes)
 TEST_F(PriceListTest, RowsAreAddedInTheGridAndStoredOnLeavingThem)
 {
     grid->setCurrentIndex(m->index(1, 1));
-    key(Qt::Key_Down);                      // past the last row: a new row
+    key(Qt::Key_Down); // past the last row: a new row
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(grid->currentIndex().row(), 2);
     EXPECT_TRUE(m->setData(m->index(2, 1), "ترمينال غرب"));
     EXPECT_FALSE(m->setData(m->index(2, 2), "ارزان"));
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(m->setData(m->index(2, 2), "650000"));
-    EXPECT_EQ(rows().size(), 2);            // not before the row is left
+    EXPECT_EQ(rows().size(), 2); // not before the row is left
     key(Qt::Key_Up);
     EXPECT_EQ(rows().last(), "ترمينال غرب|6500000000");
 

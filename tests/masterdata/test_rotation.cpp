@@ -118,7 +118,7 @@ TEST_F(RotationTest, GiveTurnJoinsTheEndOfTheQueueOnlyWhenNotQueued)
     struct Case {
         const char* what;
         QStringList turns;
-        int selected;           // row of the driver table
+        int selected; // row of the driver table
         QStringList after;
     } cases[] = {
         {"end of queue", {"1", "2", "5", "0"}, 3, {"1", "2", "5", "6"}},
@@ -134,14 +134,14 @@ TEST_F(RotationTest, GiveTurnJoinsTheEndOfTheQueueOnlyWhenNotQueued)
         DM->ADOTableDriver->moveTo(c.selected);
         giveTurn();
         EXPECT_EQ(storedTurns(db), c.after);
-        EXPECT_EQ(DM->ADOTableDriver->recNo(), 0);      // the table was reopened
+        EXPECT_EQ(DM->ADOTableDriver->recNo(), 0); // the table was reopened
         // The turn queries were reopened after the change.
         int highest = 0;
         for (const QString& turn : c.after)
             highest = std::max(highest, turn.toInt());
         EXPECT_EQ(DM->QueryMaxStatus->asInteger("MaxOfdriver_status"), highest);
-        EXPECT_EQ(DM->QueryDriverM->recordCount(), int(std::count_if(c.after.begin(), c.after.end(),
-                                                                       [](const QString& t) { return t.toInt() > 0; })));
+        EXPECT_EQ(DM->QueryDriverM->recordCount(),
+                  int(std::count_if(c.after.begin(), c.after.end(), [](const QString& t) { return t.toInt() > 0; })));
     }
 }
 

@@ -75,7 +75,8 @@ inline const QStringList& places()
 {
     static const QStringList names{QStringLiteral("خيابان وليعصر، بالاتر از پارک ملت"),
                                    QStringLiteral("فرودگاه مهرآباد، ترمينال 2"),
-                                   QStringLiteral("ميدان تجريش"), QStringLiteral("راه آهن"),
+                                   QStringLiteral("ميدان تجريش"),
+                                   QStringLiteral("راه آهن"),
                                    QStringLiteral("شهرک غرب، بلوار دادمان، کوچه ياس، پلاک 14"),
                                    QStringLiteral("بازار بزرگ")};
     return names;
@@ -95,7 +96,9 @@ inline void fillAgency(Database& d)
                        driver + 1, driverNames()[driver], 100 + account, accountNames()[account],
                        places()[(i + 2) % places().size()], places()[i % places().size()],
                        25000 + 5000 * (i % 7) + (i % 3 == 0 ? 2500 : 0),
-                       QStringLiteral("%1:%2:07").arg(8 + i / 4, 2, 10, QLatin1Char('0')).arg((i * 7) % 60, 2, 10, QLatin1Char('0'))});
+                       QStringLiteral("%1:%2:07")
+                           .arg(8 + i / 4, 2, 10, QLatin1Char('0'))
+                           .arg((i * 7) % 60, 2, 10, QLatin1Char('0'))});
     }
     addPayment(d, 1, QStringLiteral("1402/05/11"), 1, driverNames()[0], 10000);
     addPayment(d, 2, QStringLiteral("1402/05/12"), 2, driverNames()[1], 15000);

@@ -4,11 +4,11 @@
 #include "SampleAgency.h"
 #include "TestDb.h"
 
-#include "reports/Preview.h"
 #include "reports/Fonts.h"
-#include "tools/dbtool/RenderCommand.h"
+#include "reports/Preview.h"
 #include "reports/UnitReportPay.h"
 #include "reports/UnitReportService.h"
+#include "tools/dbtool/RenderCommand.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -193,7 +193,7 @@ TEST(ReportStatement, StatementLayoutFollowsItsDesign)
     EXPECT_EQ(action.lines.size(), fit);
     EXPECT_TRUE(action.cut);
     EXPECT_TRUE(action.text.startsWith(action.lines[0].text));
-    EXPECT_EQ(action.alignment, Qt::AlignRight);   // not mirrored: designed right prints right
+    EXPECT_EQ(action.alignment, Qt::AlignRight); // not mirrored: designed right prints right
     EXPECT_NEAR(action.lines[0].rect.right(), action.rect.right(), 0.01);
 
     // The header's name grows from its left edge but never over the code beside it.
@@ -225,13 +225,20 @@ TEST(ReportReceipts, EachCaptionStandsRightOfItsValueAndNoBoxesOverlap)
     struct Case {
         const Report* report;
         QSizeF paper;
-        QList<std::pair<const char*, const char*>> rows;   // caption, value
+        QList<std::pair<const char*, const char*>> rows; // caption, value
     } cases[] = {
         {&service,
          {80, 130},
-         {{"QRLabel21", "QRLabel19"}, {"QRLabel22", "QRLabel20"}, {"QRLabel1", "QRLabel9"}, {"QRLabel2", "QRLabel10"},
-          {"QRLabel3", "QRLabel11"}, {"QRLabel24", "QRLabel23"}, {"QRLabel4", "QRLabel12"}, {"QRLabel5", "QRLabel13"},
-          {"QRLabel6", "QRLabel14"}, {"QRLabel7", "QRLabel15"}}},
+         {{"QRLabel21", "QRLabel19"},
+          {"QRLabel22", "QRLabel20"},
+          {"QRLabel1", "QRLabel9"},
+          {"QRLabel2", "QRLabel10"},
+          {"QRLabel3", "QRLabel11"},
+          {"QRLabel24", "QRLabel23"},
+          {"QRLabel4", "QRLabel12"},
+          {"QRLabel5", "QRLabel13"},
+          {"QRLabel6", "QRLabel14"},
+          {"QRLabel7", "QRLabel15"}}},
         {&pay,
          {80, 90},
          {{"QRLabel1", "QRLabel9"}, {"QRLabel2", "QRLabel10"}, {"QRLabel4", "QRLabel12"}, {"QRLabel7", "QRLabel15"}}},
@@ -274,7 +281,7 @@ TEST(ReportReceipts, ALongDriverNameOnThePaymentReceiptWrapsAndIsCutAtTheBoxHeig
     TQRPay pay;
     const QString name = QStringLiteral("غلامرضا عبدالحسين زاده قزويني اصل فرزند محمدحسين");
     pay.QRLabel12->setCaption(name);
-    const Document laid = pay.layout();   // the boxes live in the document
+    const Document laid = pay.layout(); // the boxes live in the document
     const PlacedBox& b = *laid.pages[0].box("QRLabel12");
     const int fit = std::max(1, int(std::floor(7.94 / lineHeightMm("Asman_Yekan", 14))));
     ASSERT_EQ(b.lines.size(), fit);

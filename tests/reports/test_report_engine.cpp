@@ -51,7 +51,7 @@ TEST(ReportLayout, BandsFillPagesAndBreakWhereTheNextBandDoesNotFit)
 {
     struct Case {
         int rows;
-        QList<QStringList> pages;   // band names per page
+        QList<QStringList> pages; // band names per page
     } cases[] = {
         {0, {{"Header", "Title", "Summary"}}},
         {3, {{"Header", "Title", "Detail", "Detail", "Detail", "Summary"}}},
@@ -59,9 +59,7 @@ TEST(ReportLayout, BandsFillPagesAndBreakWhereTheNextBandDoesNotFit)
         {4, {{"Header", "Title", "Detail", "Detail", "Detail", "Detail"}, {"Header", "Summary"}}},
         // Five details end exactly on the bottom margin and stay on the first page.
         {5, {{"Header", "Title", "Detail", "Detail", "Detail", "Detail", "Detail"}, {"Header", "Summary"}}},
-        {6,
-         {{"Header", "Title", "Detail", "Detail", "Detail", "Detail", "Detail"},
-          {"Header", "Detail", "Summary"}}},
+        {6, {{"Header", "Title", "Detail", "Detail", "Detail", "Detail", "Detail"}, {"Header", "Detail", "Summary"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -81,7 +79,7 @@ TEST(ReportLayout, BandsFillPagesAndBreakWhereTheNextBandDoesNotFit)
 TEST(ReportLayout, DetailsFollowTheRowsAndEachPageHeaderShowsTheRowCurrentWhenPrinted)
 {
     SmallReport report;
-    FakeRows rows = FakeRows::numbered(13);   // pages of 5, 7 and 1 details
+    FakeRows rows = FakeRows::numbered(13); // pages of 5, 7 and 1 details
     const Document doc = report.layout(&rows);
     ASSERT_EQ(doc.pageCount(), 3);
 
@@ -140,7 +138,7 @@ TEST(ReportLayout, ARightToLeftBoxMirrorsItsAlignment)
                        ->addLabel("L", QRectF(10, 0, 60, 8), "Mitra", 12, QStringLiteral("شماره :"));
         l->alignment = c.designed;
         l->rightToLeft = c.rightToLeft;
-        const Document laid = report.layout();   // the boxes live in the document
+        const Document laid = report.layout(); // the boxes live in the document
         const PlacedBox& b = *laid.pages[0].box("L");
         EXPECT_EQ(b.alignment, c.printed);
         ASSERT_EQ(b.lines.size(), 1);
@@ -184,7 +182,7 @@ TEST(ReportLayout, AutoSizeBoxesKeepTheEdgeOfTheirAlignmentAndStayInsideTheirRoo
         l->alignment = c.align;
         l->autoSize = true;
         l->room = c.room;
-        const Document laid = report.layout();   // the boxes live in the document
+        const Document laid = report.layout(); // the boxes live in the document
         const PlacedBox& b = *laid.pages[0].box("L");
         EXPECT_NEAR(b.rect.left(), c.expectLeft, 0.06);
         EXPECT_NEAR(b.rect.width(), w, 0.06);
@@ -203,7 +201,7 @@ TEST(ReportLayout, AnAutoSizeBoxWiderThanItsRoomWrapsInsideIt)
                               QStringLiteral("غلامرضا عبدالحسين زاده قزويني"));
     l->autoSize = true;
     l->room = std::make_pair(20.0, 40.0);
-    const Document laid = report.layout();   // the boxes live in the document
+    const Document laid = report.layout(); // the boxes live in the document
     const PlacedBox& b = *laid.pages[0].box("L");
     EXPECT_NEAR(b.rect.left(), 20.0, 1e-9);
     EXPECT_NEAR(b.rect.right(), 40.0, 1e-9);

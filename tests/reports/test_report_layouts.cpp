@@ -29,13 +29,13 @@ enum : int { kBold = 1, kAuto = 2, kRtl = 4, kLtr = 8 };
 struct BoxDesign {
     const char* band;
     const char* name;
-    double left, top, width, height;   // mm from the band's top left corner
-    const char* family;                // the face as designed, before substitution
+    double left, top, width, height; // mm from the band's top left corner
+    const char* family;              // the face as designed, before substitution
     double pt;
     int flags;
-    Qt::Alignment printed;             // as printed; 0 when the design does not say
-    const char* caption;               // the fixed text; nullptr for a box the caller
-                                       // writes (empty until then) and for field boxes
+    Qt::Alignment printed; // as printed; 0 when the design does not say
+    const char* caption;   // the fixed text; nullptr for a box the caller
+                           // writes (empty until then) and for field boxes
 };
 
 const Qt::Alignment L = Qt::AlignLeft;
@@ -239,8 +239,8 @@ TEST(ReportDesign, PagesAndBandsHaveTheirDesignedSizes)
     struct Case {
         const Report* report;
         QSizeF paper;
-        QMarginsF margins;   // left, top, right, bottom
-        QList<BandDesign> bands;   // in printing order, for one row
+        QMarginsF margins;       // left, top, right, bottom
+        QList<BandDesign> bands; // in printing order, for one row
     } cases[] = {
         {&service, {80, 130}, {2, 5, 2, 5}, {{"TitleBand1", BandKind::Title, 75.9, 113.8}}},
         {&list,
@@ -437,7 +437,7 @@ TEST(ReportDesign, EveryDataBoxShowsItsOwnField)
         QList<Binding> bindings;
     } cases[] = {
         {&list,
-         {{"DetailBand1", "QRDBText5", "id"},   // the row key, not the daily number
+         {{"DetailBand1", "QRDBText5", "id"}, // the row key, not the daily number
           {"DetailBand1", "QRDBText6", "service_date"},
           {"DetailBand1", "QRDBText7", "service_moeny"},
           {"DetailBand1", "QRDBText2", "driver_id"},

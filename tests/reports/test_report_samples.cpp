@@ -25,8 +25,8 @@ PdfFacts readPdf(const QString& path)
     const QByteArray data = f.readAll();
     EXPECT_TRUE(data.startsWith("%PDF-"));
     PdfFacts facts;
-    facts.pages = data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page ")
-                  + data.count("/Type /Page/");
+    facts.pages = data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page ") +
+                  data.count("/Type /Page/");
     static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
     const auto m = box.match(QString::fromLatin1(data));
     if (m.hasMatch())

@@ -33,21 +33,30 @@ TEST_F(MainWindowTest, MenuHoldsEveryItemWithItsShortcut)
         QString caption;
         QKeySequence key;
     } items[] = {
-        {FormMain->N2, "ثبت سرويس", Qt::Key_F2},        {FormMain->N17, "ثبت پرداخت راننده", Qt::Key_F3},
-        {FormMain->N6, "اطلاعات اوليه", Qt::Key_F6},    {FormMain->N4, "رانندگان", Qt::Key_F4},
-        {FormMain->N5, "مشتركين", Qt::Key_F5},          {FormMain->N23, "ليست قيمت", Qt::Key_F12},
-        {FormMain->N18, "سرويس ها", Qt::Key_F7},        {FormMain->N20, "پرداخت ها", Qt::Key_F8},
-        {FormMain->N8, "حساب رانندگان", Qt::Key_F9},    {FormMain->N19, "ريز حساب راننده", Qt::Key_F10},
-        {FormMain->N22, "آمار", Qt::Key_F11},           {FormMain->N10, "كاربران", {}},
-        {FormMain->N11, "تغيير رمز", {}},               {FormMain->CID, "کالر ايدي", Qt::Key_F1},
-        {FormMain->N16, "پشتيبان گيري", {}},            {FormMain->N15, "درباره سيستم", {}},
-        {FormMain->N14, "خروج", {}},                    {FormMain->e1, "e", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {FormMain->N2, "ثبت سرويس", Qt::Key_F2},
+        {FormMain->N17, "ثبت پرداخت راننده", Qt::Key_F3},
+        {FormMain->N6, "اطلاعات اوليه", Qt::Key_F6},
+        {FormMain->N4, "رانندگان", Qt::Key_F4},
+        {FormMain->N5, "مشتركين", Qt::Key_F5},
+        {FormMain->N23, "ليست قيمت", Qt::Key_F12},
+        {FormMain->N18, "سرويس ها", Qt::Key_F7},
+        {FormMain->N20, "پرداخت ها", Qt::Key_F8},
+        {FormMain->N8, "حساب رانندگان", Qt::Key_F9},
+        {FormMain->N19, "ريز حساب راننده", Qt::Key_F10},
+        {FormMain->N22, "آمار", Qt::Key_F11},
+        {FormMain->N10, "كاربران", {}},
+        {FormMain->N11, "تغيير رمز", {}},
+        {FormMain->CID, "کالر ايدي", Qt::Key_F1},
+        {FormMain->N16, "پشتيبان گيري", {}},
+        {FormMain->N15, "درباره سيستم", {}},
+        {FormMain->N14, "خروج", {}},
+        {FormMain->e1, "e", QKeySequence(Qt::CTRL | Qt::Key_S)},
     };
     for (const auto& i : items) {
         EXPECT_EQ(i.action->text(), i.caption);
         EXPECT_EQ(i.action->shortcut(), i.key) << i.caption.toStdString();
     }
-    EXPECT_FALSE(FormMain->N13->actions().contains(FormMain->e1));     // never shown
+    EXPECT_FALSE(FormMain->N13->actions().contains(FormMain->e1)); // never shown
     EXPECT_TRUE(FormMain->N13->actions().contains(FormMain->N14));
     EXPECT_TRUE(FormMain->CID->isChecked());
     QStringList menus;
@@ -72,7 +81,7 @@ TEST_F(MainWindowTest, FunctionKeysRunTheirCommandsWhileTheMainWindowIsActive)
     QTest::mouseClick(FormMain->BitBtn3, Qt::LeftButton);
     EXPECT_EQ(runs, 2);
     FormMain->setCommand(FormMain->e1, [&] { runs += 10; });
-    QTest::keyClick(FormMain, Qt::Key_S, Qt::ControlModifier);     // the hidden item's shortcut
+    QTest::keyClick(FormMain, Qt::Key_S, Qt::ControlModifier); // the hidden item's shortcut
     EXPECT_EQ(runs, 12);
 }
 

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         prepare(db);
-        Session::instance().clear();      // every test starts a new run of the program
+        Session::instance().clear(); // every test starts a new run of the program
         ASSERT_TRUE(startup::createWindows(db.path)) << prompts.messages.join("\n").toStdString();
     }
     void TearDown() override { startup::destroyWindows(); }

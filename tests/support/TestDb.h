@@ -46,7 +46,11 @@ inline QStringList stored(const TestDb& db, const QString& sql)
 class DataModuleTest : public ::testing::Test {
 protected:
     void SetUp() override { dm = db.openModule(); }
-    void reopen() { dm.reset(); dm = db.openModule(); }
+    void reopen()
+    {
+        dm.reset();
+        dm = db.openModule();
+    }
     TestDb db;
     std::unique_ptr<TDM> dm;
 };

@@ -29,10 +29,10 @@ TEST_F(LoginTest, CodesLogInTheFirstMatchingUserOnlyOnExactText)
 {
     struct Case {
         QString code;
-        QString user;      // empty: refused
+        QString user; // empty: refused
     } cases[] = {
-        {"Secret", "case"}, {"secret", ""}, {"SECRET", ""}, {"pw", ""}, {"pw ", "spaced"},
-        {"Secret ", ""},    {"", ""},       {"abc", "first"},
+        {"Secret", "case"}, {"secret", ""},  {"SECRET", ""}, {"pw", ""},
+        {"pw ", "spaced"},  {"Secret ", ""}, {"", ""},       {"abc", "first"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code.toStdString());
@@ -41,7 +41,7 @@ TEST_F(LoginTest, CodesLogInTheFirstMatchingUserOnlyOnExactText)
         FormEnter->setUserName({});
         prompts.messages.clear();
         type(c.code);
-        EXPECT_TRUE(FormEnter->Edit1->text().isEmpty());     // cleared after every attempt
+        EXPECT_TRUE(FormEnter->Edit1->text().isEmpty()); // cleared after every attempt
         if (c.user.isEmpty()) {
             EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("كد موجود نيست")});
             EXPECT_TRUE(FormEnter->isVisible());
@@ -52,7 +52,7 @@ TEST_F(LoginTest, CodesLogInTheFirstMatchingUserOnlyOnExactText)
             EXPECT_FALSE(FormEnter->isVisible());
             EXPECT_TRUE(FormMain->isVisible());
             EXPECT_EQ(FormEnter->userName(), c.user);
-            EXPECT_EQ(DM->ADOTableUser->asString("UserName"), c.user);   // the table stays on the row
+            EXPECT_EQ(DM->ADOTableUser->asString("UserName"), c.user); // the table stays on the row
         }
     }
 }
@@ -80,7 +80,7 @@ TEST_F(LoginTest, EscapeInTheLoginWindowEndsTheProgram)
     QObject context;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [&] { quit = true; });
     QTimer::singleShot(0, [] { QTest::keyClick(FormEnter->Edit1, Qt::Key_Escape); });
-    QTimer::singleShot(2000, [] { qApp->exit(7); });     // would mean Escape did nothing
+    QTimer::singleShot(2000, [] { qApp->exit(7); }); // would mean Escape did nothing
     const int rc = qApp->exec();
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(quit);
@@ -106,7 +106,10 @@ TEST_F(EmptyUsersTest, NobodyLogsInWithoutUsersNotEvenWithAnEmptyCode)
 namespace {
 class EmptyPasswordTest : public AppTest {
 protected:
-    void prepare(TestDb& d) override { d.exec("insert into Users (UserName, PassWord) values ('x', 'x'), ('open', '')"); }
+    void prepare(TestDb& d) override
+    {
+        d.exec("insert into Users (UserName, PassWord) values ('x', 'x'), ('open', '')");
+    }
 };
 } // namespace
 

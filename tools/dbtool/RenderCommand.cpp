@@ -18,9 +18,8 @@ namespace reports {
 
 namespace {
 
-const char* const kUsage =
-    "usage: render <db-file> <service|list|pay|statement> <out.pdf> "
-    "[--id N | --number N | --driver C]\n";
+const char* const kUsage = "usage: render <db-file> <service|list|pay|statement> <out.pdf> "
+                           "[--id N | --number N | --driver C]\n";
 
 // The agency row: the program always works on the first row of payeh.
 void agencyRow(QString* title, QString* address, QString* phones)
@@ -105,7 +104,7 @@ Document statement(const QString& code)
     r.QRLabel10->setCaption(sums.asString(QStringLiteral("Expr1000")));
     r.QRLabel6->setCaption(sums.asString(QStringLiteral("Expr1001")));
     r.QRLabel11->setCaption(balances::balancePhrase(sums.asMoney(QStringLiteral("Expr1000")),
-                                          sums.asMoney(QStringLiteral("Expr1001"))));
+                                                    sums.asMoney(QStringLiteral("Expr1001"))));
     return r.layout();
 }
 
