@@ -217,23 +217,22 @@ std::unique_ptr<Database> Database::openExisting(const QString& path)
 {
     QFileInfo fi(path);
     if (!fi.exists())
-        throw AppError(QStringLiteral("The database file \"%1\" was not found in the folder \"%2\". "
-                                      "Start the program in the agency's working folder, or create a new "
-                                      "database with the database tool (dbtool).")
+        throw AppError(QStringLiteral("فايل پايگاه داده «%1» در پوشه «%2» پيدا نشد. برنامه را در پوشه كار آژانس "
+                                      "اجرا كنيد، يا با ابزار پايگاه داده (dbtool) فايل تازه اي بسازيد.")
                            .arg(path, QFileInfo(fi.absolutePath()).absoluteFilePath()));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(path, f.errorString()));
+        throw AppError(QStringLiteral("فايل پايگاه داده «%1» خوانده نمي شود: %2").arg(path, f.errorString()));
     const QByteArray head = f.read(100);
     f.close();
     if (head.mid(4, 15) == "Standard Jet DB")
-        throw AppError(QStringLiteral("The database file \"%1\" is an old Jet (Access) file. This program works "
-                                      "on its own database format: create a new database with the database "
-                                      "tool (dbtool) and enter the agency's data into it.")
+        throw AppError(QStringLiteral("فايل پايگاه داده «%1» از نوع قديمي Jet (Access) است. اين برنامه با قالب "
+                                      "خودش كار مي كند: با ابزار پايگاه داده (dbtool) فايل تازه اي بسازيد و "
+                                      "اطلاعات آژانس را در آن وارد كنيد.")
                            .arg(path));
     if (!head.startsWith("SQLite format 3"))
-        throw AppError(QStringLiteral("The file \"%1\" is not a database of this program. Restore the "
-                                      "database from a backup, or create a new one with the database tool (dbtool).")
+        throw AppError(QStringLiteral("فايل «%1» پايگاه داده اين برنامه نيست. پايگاه داده را از نسخه پشتيبان "
+                                      "برگردانيد، يا با ابزار پايگاه داده (dbtool) فايل تازه اي بسازيد.")
                            .arg(path));
     std::unique_ptr<Database> d(new Database(openHandle(path, SQLITE_OPEN_READWRITE), path));
     try {

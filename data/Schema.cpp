@@ -573,13 +573,13 @@ void checkSchema(Database& db)
             have << st.text(0).toLower();
         if (have.isEmpty())
             throw AppError(
-                QStringLiteral("The database file \"%1\" has no table \"%2\". "
-                               "It was not made for this program; create a new one with the database tool (dbtool).")
+                QStringLiteral("فايل پايگاه داده «%1» جدول «%2» را ندارد؛ براي اين برنامه ساخته نشده است. با ابزار "
+                               "پايگاه داده (dbtool) فايل تازه اي بسازيد.")
                     .arg(db.path(), t.name));
         for (const auto& c : t.columns)
             if (c.since <= version && !have.contains(c.name.toLower()))
-                throw AppError(QStringLiteral("The database file \"%1\" lacks the column \"%2\" of table \"%3\". "
-                                              "Create a new file with the database tool (dbtool).")
+                throw AppError(QStringLiteral("فايل پايگاه داده «%1» ستون «%2» از جدول «%3» را ندارد. با ابزار "
+                                              "پايگاه داده (dbtool) فايل تازه اي بسازيد.")
                                    .arg(db.path(), c.name, t.name));
     }
 }

@@ -307,20 +307,20 @@ TEST(DatabaseFile, UnusableFilesStopTheDataModuleWithAClearMessage)
         }
         EXPECT_EQ(DM, nullptr);
     };
-    expectRefused(dir.filePath("DB.MDB"), "was not found");
+    expectRefused(dir.filePath("DB.MDB"), QStringLiteral("پيدا نشد"));
     EXPECT_FALSE(QFile::exists(dir.filePath("DB.MDB"))); // never created
 
     QFile jet(dir.filePath("jet.mdb"));
     ASSERT_TRUE(jet.open(QIODevice::WriteOnly));
     jet.write(QByteArray("\x00\x01\x00\x00", 4) + "Standard Jet DB" + QByteArray(200, '\0'));
     jet.close();
-    expectRefused(jet.fileName(), "old Jet");
+    expectRefused(jet.fileName(), QStringLiteral("قديمي Jet"));
 
     QFile text(dir.filePath("text.mdb"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("hello, this is not a database");
     text.close();
-    expectRefused(text.fileName(), "not a database");
+    expectRefused(text.fileName(), QStringLiteral("پايگاه داده اين برنامه نيست"));
 
     const QString lacking = dir.filePath("lacking.mdb");
     {

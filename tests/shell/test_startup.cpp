@@ -23,7 +23,7 @@ TEST(Startup, AnUnusableDatabaseEndsStartUpWithItsMessageAndNoWindow)
     struct Case {
         QString path;
         QString says;
-    } cases[] = {{missing, "was not found"}, {notSqlite, "old Jet"}, {lacking, "PassWord"}};
+    } cases[] = {{missing, "پيدا نشد"}, {notSqlite, "Jet"}, {lacking, "PassWord"}};
     for (const auto& c : cases) {
         ScriptedPrompts prompts;
         EXPECT_FALSE(startup::createWindows(c.path));
