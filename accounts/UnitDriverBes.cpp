@@ -8,6 +8,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/PendingRow.h"
+#include "data/ServiceRegister.h"
 #include "data/UnitDM.h"
 #include "dispatch/UnitSelectDriver.h"
 #include "reports/UnitReportPay.h"
@@ -80,16 +81,7 @@ QString paymentAction(qint64 number) { return QStringLiteral("بابت پردا�
 
 qint64 freePaymentNumber(Database& db, const QString& date, qint64 proposed)
 {
-    {
-        Stmt used = db.prepare(QStringLiteral("select 1 from service where service_date = ? and driver_bes_no = ?"));
-        used.bind(1, date);
-        used.bindInt(2, proposed);
-        if (!used.step())
-            return proposed;
-    }
-    Stmt highest = db.prepare(QStringLiteral("select max(driver_bes_no) from service where service_date = ?"));
-    highest.bind(1, date);
-    return (highest.step() && !highest.isNull(0) ? highest.int64(0) : 0) + 1;
+    return freeDayNumber(db, DayNumber::Payment, date, proposed);
 }
 
 qint64 currentKey(const DataSet& rows) { return rows.recNo() < 0 ? -1 : SnapshotKeys::at(rows, rows.recNo()); }

@@ -24,16 +24,17 @@ void writeServiceRow(Table& s, const ServiceRow& r)
     s.setAsString(QStringLiteral("service_date"), r.date);
 }
 
-qint64 freeServiceNumber(Database& db, const QString& date, qint64 proposed)
+qint64 freeDayNumber(Database& db, DayNumber kind, const QString& date, qint64 proposed)
 {
+    const QString column = kind == DayNumber::Service ? QStringLiteral("service_id") : QStringLiteral("driver_bes_no");
     {
-        Stmt used = db.prepare(QStringLiteral("select 1 from service where service_date = ? and service_id = ?"));
+        Stmt used = db.prepare(QStringLiteral("select 1 from service where service_date = ? and %1 = ?").arg(column));
         used.bind(1, date);
         used.bindInt(2, proposed);
         if (!used.step())
             return proposed;
     }
-    Stmt highest = db.prepare(QStringLiteral("select max(service_id) from service where service_date = ?"));
+    Stmt highest = db.prepare(QStringLiteral("select max(%1) from service where service_date = ?").arg(column));
     highest.bind(1, date);
     return (highest.step() && !highest.isNull(0) ? highest.int64(0) : 0) + 1;
 }

@@ -37,9 +37,18 @@ QString registeredServiceAction(qint64 number);
 // row's columns as the program always writes them.
 void writeServiceRow(Table& services, const ServiceRow& row);
 
-// The number a new service of `date` is stored under (see above). Must run inside a
-// write transaction, so that no desk can store a service between this read and the row.
-qint64 freeServiceNumber(Database& db, const QString& date, qint64 proposed);
+// The number of the day a new row of `date` is stored under, counted in the number column
+// of its kind (`service_id` for services, `driver_bes_no` for payments): the proposed one
+// unless a row of that day already has it, else one above the day's highest. Must run
+// inside a write transaction, so that no desk can store a row between this read and its own.
+enum class DayNumber { Service, Payment };
+qint64 freeDayNumber(Database& db, DayNumber kind, const QString& date, qint64 proposed);
+
+// The number a new service of `date` is stored under (see above).
+inline qint64 freeServiceNumber(Database& db, const QString& date, qint64 proposed)
+{
+    return freeDayNumber(db, DayNumber::Service, date, proposed);
+}
 
 // Stores a new service and advances the rotation for its driver, in one transaction:
 // a refusal of either, or of the commit, leaves neither behind (and the table objects
