@@ -10,6 +10,30 @@ namespace {
 
 constexpr int kPage = 128;
 
+// Puts row keys (distinct, as a result's are) in ascending order. Keys found through an
+// index come in long ascending runs interleaved with each other; where they lie close
+// together, as a table's keys do, marking them in a bitmap and reading it back is several
+// times faster than a comparison sort.
+void sortKeys(std::vector<qint64>& keys)
+{
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+    const qint64 first = *lo;
+    const quint64 span = quint64(*hi - first) + 1;
+    if (span > 8 * quint64(keys.size()) + 1024) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<bool> present(span);
+    for (qint64 k : keys)
+        present[quint64(k - first)] = true;
+    std::size_t out = 0;
+    for (quint64 i = 0; i < span; ++i)
+        if (present[i])
+            keys[out++] = first + qint64(i);
+}
+
 } // namespace
 
 void KeyedSnapshot::open(Database& db, const QString& table, const QString& keySql, const QVector<FieldDef>& fields,
@@ -29,8 +53,8 @@ void KeyedSnapshot::open(Database& db, const QString& table, const QString& keyS
         rowids_.push_back(st.int64(0));
     // Sorted here, not by the statement: "order by rowid" would make the engine walk the
     // whole table instead of a small index that finds the same rows.
-    if (storedOrder && !std::is_sorted(rowids_.begin(), rowids_.end()))
-        std::sort(rowids_.begin(), rowids_.end());
+    if (storedOrder)
+        sortKeys(rowids_);
     cache_.resize(rowids_.size());
 }
 
