@@ -71,11 +71,13 @@ protected:
         // Credits against balances (shares minus payments), in ten-thousandths of a rial.
         d.exec("insert into driver (driver_id, driver_name, driver_credit) values (11, 'برابر', 10000000), "
                "(12, 'يك ريال بيشتر', 10000000), (13, 'نيم ريال', 10000000), (14, 'نيم ريال فرد', 10010000), "
-               "(15, 'بي حساب', 0), (16, 'دو نام', 10000000), (17, 'بي اعتبار', null)");
+               "(15, 'بي حساب', 0), (16, 'دو نام', 10000000), (17, 'بي اعتبار', null), "
+               "(18, 'اعتبار نيم ريال', 10005000), (19, 'اعتبار كسري', 10006000)");
         d.exec("insert into service (service_id, driver_id, driver_name, service_percent) values "
                "(1, 11, 'برابر', 10000000), (2, 11, 'برابر', 5000000), (1, 12, 'يك ريال بيشتر', 10010000), "
                "(1, 13, 'نيم ريال', 10005000), (1, 14, 'نيم ريال فرد', 10015000), "
-               "(1, 16, 'الف', 1000000), (2, 16, 'ب', 50000000), (1, 17, 'بي اعتبار', 5000)");
+               "(1, 16, 'الف', 1000000), (2, 16, 'ب', 50000000), (1, 17, 'بي اعتبار', 5000), "
+               "(1, 18, 'اعتبار نيم ريال', 10010000), (1, 19, 'اعتبار كسري', 10010000)");
         d.exec(
             "insert into service (driver_bes_no, driver_id, driver_name, driver_bes) values (1, 11, 'برابر', 5000000)");
     }
@@ -98,6 +100,8 @@ TEST_F(ServiceCreditTest, CreditTestComparesWholeRialsHalvesToEven)
         {"15", "0", "", true},           // no row in the balances
         {"16", "1000", "100", true},     // two names: the first line, 100, not 5100
         {"17", "", "0.5", true},         // no credit counts as 0; half a rial counts as 0
+        {"18", "1000.5", "1001", false}, // the credit, too, is rounded: 1000.5 counts as 1000
+        {"19", "1000.6", "1001", true},  // and 1000.6 as 1001, not cut to 1000
     };
     openService();
     for (const Case& c : cases) {
