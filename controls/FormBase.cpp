@@ -21,6 +21,8 @@ TFormBase::TFormBase(QWidget* parent) : QWidget(parent, Qt::Window)
     Q_UNUSED(hasPreview);
 }
 
+TFormBase::~TFormBase() { QObject::disconnect(qApp, nullptr, this, nullptr); }
+
 void TFormBase::chainEnter(QWidget* from, QWidget* next)
 {
     onEnter(from, [next] {

@@ -13,6 +13,10 @@ class TFormBase : public QWidget {
     Q_OBJECT
 public:
     explicit TFormBase(QWidget* parent = nullptr);
+    // Takes the window off the application's signals first: a window is hidden as the
+    // widget goes, and the focus change that makes must not reach a handler of the
+    // window class that is already gone.
+    ~TFormBase() override;
 
     // Escape (key code 27) closes the window. On by default.
     void setEscapeCloses(bool on) { escapeCloses_ = on; }
