@@ -108,25 +108,13 @@ TFormAmar::TFormAmar(QWidget* parent) : TFormBase(parent)
     DBGrid1->setDataSource(DM->DataSourceAmarAcc);
     DBGrid1->setColumns({
         {"acount_id", QStringLiteral("اشتراک"), 80},
-        {"acount_name", QStringLiteral("مشترک"), 230},
+        {"acount_name", QStringLiteral("مشترک"), -1}, // what the figures leave
         {"CountOfservice_start_add", QStringLiteral("تعدادسرويس"), 100},
         {"SumOfservice_moeny", QStringLiteral("جمع مبالغ"), 130},
     });
     DBGrid1->horizontalHeader()->setFont(fonts::screen(13, true));
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGrid1->setItemDelegateForColumn(2, new CentredCells(DBGrid1));
-    // The name takes what the figures leave, also after every rerun (which resets the
-    // grid's columns).
-    auto widths = [this] {
-        QHeaderView* h = DBGrid1->horizontalHeader();
-        for (int c = 0; c < h->count(); ++c)
-            h->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Interactive);
-        DBGrid1->setColumnWidth(0, 80);
-        DBGrid1->setColumnWidth(2, 100);
-        DBGrid1->setColumnWidth(3, 130);
-    };
-    connect(DM->QueryAmarAcc, &DataSet::opened, this, widths);
-    widths();
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(12, 12, 12, 12);

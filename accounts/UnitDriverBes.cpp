@@ -30,13 +30,6 @@ const QString kNotOpen = QStringLiteral("پرداختي براي ويرايش ب
 
 QString workingDate() { return Session::instance().workingDate(); }
 
-// A table object keeps the row keys of its snapshot to the data layer. The payment
-// window holds a payment by its key, so it reads them through this one door, which only
-// asks, never changes anything.
-struct SnapshotKeys : Table {
-    static qint64 at(const DataSet& rows, int row) { return (rows.*(&SnapshotKeys::rowidAt))(row); }
-};
-
 // The values of a payment row as the window holds them, converted and checked before any
 // row is begun or put into edit: a text that is not a whole number stops the step with
 // nothing begun, and the window keeps its fields.
@@ -82,22 +75,6 @@ QString paymentAction(qint64 number) { return QStringLiteral("بابت پردا�
 qint64 freePaymentNumber(Database& db, const QString& date, qint64 proposed)
 {
     return freeDayNumber(db, DayNumber::Payment, date, proposed);
-}
-
-qint64 currentKey(const DataSet& rows) { return rows.recNo() < 0 ? -1 : SnapshotKeys::at(rows, rows.recNo()); }
-
-bool moveToKey(Table& table, qint64 key)
-{
-    if (key < 0 || !table.active())
-        return false;
-    if (currentKey(table) == key)
-        return true;
-    for (int r = 0, n = table.recordCount(); r < n; ++r)
-        if (SnapshotKeys::at(table, r) == key) {
-            table.moveTo(r);
-            return true;
-        }
-    return false;
 }
 
 } // namespace payments
@@ -210,7 +187,7 @@ void TFormDriverBes::FormShow()
 void TFormDriverBes::LoadPayment()
 {
     const Table& s = *DM->ADOTableService;
-    const qint64 key = payments::currentKey(s);
+    const qint64 key = s.currentKey();
     if (key < 0)
         return;
     QScopedValueRollback f(filling_, true);
@@ -345,9 +322,9 @@ void TFormDriverBes::BitBtn2Click()
     Table& services = *DM->ADOTableService;
     if (heldKey_ < 0)
         throw AppError(kNotOpen);
-    if (!payments::moveToKey(services, heldKey_)) {
+    if (!services.moveToKey(heldKey_)) {
         services.refresh();
-        if (!payments::moveToKey(services, heldKey_))
+        if (!services.moveToKey(heldKey_))
             throw AppError(kNotOpen);
     }
     {

@@ -86,11 +86,4 @@ QString paymentAction(qint64 number);
 // write transaction, so that no desk can store a payment between this read and the row.
 qint64 freePaymentNumber(Database& db, const QString& date, qint64 proposed);
 
-// The row key (`id`) of a data set's current row over the service table; -1 when it has
-// none. Grids of the payment browser and the service table object both answer it.
-qint64 currentKey(const DataSet& rows);
-// Makes the row with this key the table object's current row; false (and the current
-// row stays) when the table's snapshot does not hold it.
-bool moveToKey(Table& table, qint64 key);
-
 } // namespace payments

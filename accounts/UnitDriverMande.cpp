@@ -42,27 +42,15 @@ TFormDriverMande::TFormDriverMande(QWidget* parent) : TFormBase(parent)
     DBGrid1->setDataSource(DM->DSDriverMande);
     DBGrid1->setColumns({
         {"driver_id", QStringLiteral("كد راننده"), 80},
-        {"Driver_name", QStringLiteral("نام راننده"), 200},
+        {"Driver_name", QStringLiteral("نام راننده"), -1}, // what the figures leave
         {"Expr1002", QStringLiteral("جمع بدهي"), 120},
         {"Expr1003", QStringLiteral("جمع بستانكاري"), 120},
         {"Expr1004", QStringLiteral("مانده"), 120},
     });
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    // The name takes what the figures leave, also after every reopening (which resets the
-    // grid's columns).
-    auto widths = [this] {
-        QHeaderView* h = DBGrid1->horizontalHeader();
-        for (int c = 0; c < h->count(); ++c)
-            h->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Interactive);
-        DBGrid1->setColumnWidth(0, 80);
-        for (int c = 2; c < h->count(); ++c)
-            DBGrid1->setColumnWidth(c, 120);
-    };
-    connect(DM->QueryDriverMande, &DataSet::opened, this, widths);
     auto* amounts = new AmountCells(DBGrid1);
     for (int c = 2; c <= 4; ++c)
         DBGrid1->setItemDelegateForColumn(c, amounts);
-    widths();
 
     // The grid along the bottom edge, taking nearly all of the window.
     auto* v = new QVBoxLayout(this);

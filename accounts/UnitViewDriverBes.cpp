@@ -86,20 +86,12 @@ TFormViewDriverBes::TFormViewDriverBes(QWidget* parent) : TFormBase(parent)
     DBGrid1 = new TDBGrid(this);
     DBGrid1->setObjectName("DBGrid1");
     DBGrid1->setDataSource(DM->DSViewDriverBes);
-    // Narrow number columns keep their own widths, so that the five fit the window.
-    DBGrid1->horizontalHeader()->setMinimumSectionSize(40);
     const QList<GridColumn> columns = {
         {"driver_bes_no", QStringLiteral("پرداخت"), 70},     {"service_date", QStringLiteral("تاريخ"), 95},
         {"driver_id", QStringLiteral("كدراننده"), 75},       {"driver_name", QStringLiteral("نام راننده"), 210},
         {"driver_bes", QStringLiteral("مبلغ پرداختي"), 125},
     };
     DBGrid1->setColumns(columns);
-    // A search reopens the list, and the grid's columns come back at their default
-    // width: they take their own widths again each time.
-    connect(DM->QueryViewDriverBes, &DataSet::opened, DBGrid1, [this, columns] {
-        for (int i = 0; i < columns.size(); ++i)
-            DBGrid1->setColumnWidth(i, columns[i].width);
-    });
     DBGrid1->setEditable(false);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     v->addWidget(DBGrid1, 1);
@@ -174,7 +166,7 @@ void TFormViewDriverBes::DBGrid1KeyPress()
     // number in a file written before numbers were settled under the write lock. A
     // payment stored by another desk after the table object was opened is found in a
     // fresh snapshot.
-    const qint64 key = payments::currentKey(list);
+    const qint64 key = list.currentKey();
     Table& services = *DM->ADOTableService;
     if (key < 0) {
         // A list not read by row keys: the payment by its date and number.
@@ -182,9 +174,9 @@ void TFormViewDriverBes::DBGrid1KeyPress()
                              {list.asString(QStringLiteral("service_date")),
                               list.asInteger(QStringLiteral("driver_bes_no"))}))
             return;
-    } else if (!payments::moveToKey(services, key)) {
+    } else if (!services.moveToKey(key)) {
         services.refresh();
-        if (!payments::moveToKey(services, key))
+        if (!services.moveToKey(key))
             return;
     }
     FormDriverBes->LoadPayment();

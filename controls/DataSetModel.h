@@ -24,7 +24,7 @@
 struct GridColumn {
     QString field; // empty for a worked-out column
     QString title; // the field's display label when empty
-    int width = 0; // pixels; 0 for the default
+    int width = 0; // pixels; 0 for the default; below 0, the column takes what the others leave
     bool readOnly = true;
     std::function<QString(int row)> compute;
 };

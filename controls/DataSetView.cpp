@@ -47,9 +47,12 @@ void TDataSetView::setColumns(const QList<GridColumn>& columns)
 
 void TDataSetView::applyWidths()
 {
-    for (int i = 0; i < widths_.size() && i < model_->columnCount(); ++i)
-        if (widths_[i] > 0)
+    for (int i = 0; i < widths_.size() && i < model_->columnCount(); ++i) {
+        if (widths_[i] < 0)
+            horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
+        else if (widths_[i] > 0)
             setColumnWidth(i, widths_[i]);
+    }
 }
 
 void TDataSetView::followDataSet()

@@ -40,7 +40,7 @@ private:
     void applyWidths();
 
     DataSetModel* model_;
-    QList<int> widths_; // pixels per column as given; 0 for the default
+    QList<int> widths_; // pixels per column as given; 0 for the default, below 0 stretched
     QPointer<DataSource> source_;
     bool following_ = false;
 };

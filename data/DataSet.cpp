@@ -180,6 +180,20 @@ const RowValues& DataSet::rowAt(int row) const
 
 qint64 DataSet::rowidAt(int row) const { return keyed_ ? keyedRows_.rowid(row) : -1; }
 
+bool DataSet::moveToKey(qint64 key)
+{
+    if (key < 0 || !active())
+        return false;
+    if (currentKey() == key)
+        return true;
+    for (int r = 0, n = recordCount(); r < n; ++r)
+        if (rowidAt(r) == key) {
+            moveTo(r);
+            return true;
+        }
+    return false;
+}
+
 void DataSet::setCurrentRowValues(const RowValues& values)
 {
     if (cur_ < 0)

@@ -62,6 +62,11 @@ public:
     void prior();
     void last();
     void moveTo(int row);
+    // The row key (rowid) of the current row in the file: a row held by its key is found
+    // again wherever the cursor moved meanwhile. -1 without a current row or keys.
+    qint64 currentKey() const { return cur_ < 0 ? -1 : rowidAt(cur_); }
+    // Makes the row with this key current; false when the snapshot does not hold it.
+    bool moveToKey(qint64 key);
 
     // --- the current row's values ---
     QVariant value(const QString& field) const;

@@ -11,5 +11,6 @@ export QT_QPA_PLATFORM=offscreen
 "$build/dbtool" create-demo "$work/demo.mdb" >/dev/null
 timeout 600 "$build/bench/bench_startup" "$work/demo.mdb"
 timeout 600 "$build/bench/bench_dispatch" "$work/demo.mdb" --reps 5
+timeout 600 "$build/bench/bench_accounts" "$work/demo.mdb" --reps 3
 timeout 600 "$build/bench/bench_report_list" 300
 echo "benchmarks ran to the end"

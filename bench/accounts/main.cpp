@@ -22,6 +22,7 @@
 #include "reports/Preview.h"
 #include "shell/Startup.h"
 #include "shell/UnitMain.h"
+#include "support/DeskBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,42 +36,7 @@
 
 namespace {
 
-struct Figures {
-    double median = 0, fastest = 0, slowest = 0;
-};
-
-Figures timeRuns(int reps, const std::function<void(int)>& prepare, const std::function<void()>& step)
-{
-    std::vector<double> t;
-    for (int i = 0; i < reps; ++i) {
-        prepare(i);
-        QElapsedTimer e;
-        e.start();
-        step();
-        t.push_back(double(e.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    const std::size_t n = t.size();
-    return {n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2, t.front(), t.back()};
-}
-
-void print(const QString& what, const Figures& f)
-{
-    std::printf("%-28s median %8.2f ms   fastest %8.2f ms   slowest %8.2f ms\n", qPrintable(what), f.median, f.fastest,
-                f.slowest);
-}
-
-qint64 scalar(const QString& sql)
-{
-    Stmt st = DM->db().prepare(sql);
-    return st.step() ? st.int64(0) : 0;
-}
-
-QString text(const QString& sql)
-{
-    Stmt st = DM->db().prepare(sql);
-    return st.step() ? st.text(0) : QString();
-}
+using namespace bench;
 
 // Reads the cells of the first rows of a grid, as painting a screenful does.
 void firstScreenful(TDBGrid* grid, int rows = 25)
@@ -90,22 +56,11 @@ int main(int argc, char** argv)
     // Each figure reaches the terminal or the file as soon as it is printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     DeskApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_accounts <bigdb> [--reps N]\n");
-        return 2;
-    }
-    int reps = 30;
-    if (int i = int(args.indexOf("--reps")); i > 0 && i + 1 < args.size())
-        reps = std::max(1, args[i + 1].toInt());
-
-    QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("DB.MDB"));
-    std::printf("copying %s ...\n", qPrintable(args[1]));
-    if (!QFile::copy(args[1], copy)) {
-        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(args[1]), qPrintable(copy));
-        return 1;
-    }
+    bench::Run run(app.arguments(), "bench_accounts", 30);
+    if (!run.ok)
+        return run.copy.isEmpty() ? 2 : 1;
+    const int reps = run.reps;
+    const QString copy = run.copy;
 
     startup::initApplication();
     // Nobody sits at this desk: questions are answered No, nothing is previewed.
@@ -140,7 +95,7 @@ int main(int argc, char** argv)
         });
     std::printf("statement of driver %lld: %d rows, %s\n", busiest, hesab.DBGrid1->model()->rowCount(),
                 qPrintable(hesab.Label1->text()));
-    print("statement", statement);
+    print("statement", statement, 28);
     hesab.hide();
 
     // Balances window: shown anew each time.
@@ -152,7 +107,7 @@ int main(int argc, char** argv)
             firstScreenful(mande.DBGrid1);
         });
     std::printf("balances: %d lines\n", mande.DBGrid1->model()->rowCount());
-    print("balances window", balances);
+    print("balances window", balances, 28);
     mande.hide();
 
     // Statistics: a tick that reruns both queries. Before each timed tick an untimed one
@@ -186,16 +141,16 @@ int main(int argc, char** argv)
             });
         std::printf("%s..%s: fares %s, %d subscribers\n", qPrintable(r.from), qPrintable(r.to),
                     qPrintable(amar.DBText1->text()), amar.DBGrid1->model()->rowCount());
-        print(QString::fromLatin1(r.name), f);
+        print(QString::fromLatin1(r.name), f, 28);
         // Of which the totals alone (what Enter in the second date reruns).
         const Figures totals = timeRuns(
             reps, [](int) {}, [&] { amar.MaskEdit2KeyPress(); });
-        print(QStringLiteral("  of which the totals"), totals);
+        print(QStringLiteral("  of which the totals"), totals, 28);
     }
     // The same whole-file range again and again, nothing changed in between.
     const Figures idle = timeRuns(
         reps, [](int) {}, [&] { amar.Timer1Timer(); });
-    print("statistics tick, unchanged", idle);
+    print("statistics tick, unchanged", idle, 28);
     amar.hide();
 
     for (const QString& m : prompts.messages)

@@ -22,6 +22,7 @@
 #include "reports/Preview.h"
 #include "shell/Startup.h"
 #include "shell/UnitMain.h"
+#include "support/DeskBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,39 +36,8 @@
 #include <functional>
 #include <vector>
 
-namespace {
 
-struct Figures {
-    double median = 0, fastest = 0, slowest = 0;
-};
-
-Figures timeRuns(int reps, const std::function<void(int)>& prepare, const std::function<void()>& step)
-{
-    std::vector<double> t;
-    for (int i = 0; i < reps; ++i) {
-        prepare(i);
-        QElapsedTimer e;
-        e.start();
-        step();
-        t.push_back(double(e.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    const std::size_t n = t.size();
-    return {n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2, t.front(), t.back()};
-}
-
-void print(const char* what, const Figures& f)
-{
-    std::printf("%-18s median %8.2f ms   fastest %8.2f ms   slowest %8.2f ms\n", what, f.median, f.fastest, f.slowest);
-}
-
-qint64 scalar(const QString& sql)
-{
-    Stmt st = DM->db().prepare(sql);
-    return st.step() ? st.int64(0) : 0;
-}
-
-} // namespace
+using namespace bench;
 
 int main(int argc, char** argv)
 {
@@ -76,22 +46,11 @@ int main(int argc, char** argv)
     // Each figure reaches the terminal or the file as soon as it is printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     DeskApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_dispatch <bigdb> [--reps N]\n");
-        return 2;
-    }
-    int reps = 60;
-    if (int i = int(args.indexOf("--reps")); i > 0 && i + 1 < args.size())
-        reps = std::max(1, args[i + 1].toInt());
-
-    QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("DB.MDB"));
-    std::printf("copying %s ...\n", qPrintable(args[1]));
-    if (!QFile::copy(args[1], copy)) {
-        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(args[1]), qPrintable(copy));
-        return 1;
-    }
+    bench::Run run(app.arguments(), "bench_dispatch", 60);
+    if (!run.ok)
+        return run.copy.isEmpty() ? 2 : 1;
+    const int reps = run.reps;
+    const QString copy = run.copy;
 
     startup::initApplication();
     // Nobody sits at this desk: every question is answered No (the print question among

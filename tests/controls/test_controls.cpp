@@ -9,6 +9,7 @@
 #include "data/Errors.h"
 #include "platform/TarikhShamsi.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -192,7 +193,10 @@ TEST_F(GridTest, ColumnsKeepTheirWidthsNarrowOnesIncludedAcrossNewSnapshots)
     Query& q = *dm->QueryDriver;
     TPickGrid grid;
     grid.setDataSource(dm->DSDriver);
-    grid.setColumns({{"driver_id", "كد", 30}, {"driver_name", "نام", 170}, {"driver_status", "نوبت", 0}});
+    grid.setColumns({{"driver_id", "كد", 30},
+                     {"driver_name", "نام", 170},
+                     {"driver_status", "نوبت", 0},
+                     {"driver_credit", "اعتبار", -1}});
     grid.show();
     const int defaultWidth = grid.columnWidth(2);
     for (const char* step : {"as given", "after a reopen", "after a rewritten query"}) {
@@ -200,6 +204,7 @@ TEST_F(GridTest, ColumnsKeepTheirWidthsNarrowOnesIncludedAcrossNewSnapshots)
         EXPECT_EQ(grid.columnWidth(0), 30);
         EXPECT_EQ(grid.columnWidth(1), 170);
         EXPECT_EQ(grid.columnWidth(2), defaultWidth);
+        EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
         if (QLatin1String(step) == QLatin1String("as given"))
             q.refresh();
         else

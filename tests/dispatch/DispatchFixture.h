@@ -26,6 +26,21 @@ inline const QString kNoSuchCode = QStringLiteral("اين كد وجود ندار
 inline const QString kNoCredit = QStringLiteral("راننده اعتبار کافي ندارد");
 inline const QString kIncomplete = QStringLiteral("اطلاعات كامل نيست");
 
+// The agency row, four queued drivers (turns 1 to 4, credit 1000 rials), one subscriber,
+// and services numbered 1 to 7 on the working day.
+inline void agencyWithADaysServices(TestDb& d)
+{
+    d.exec("insert into payeh (Title, percent, \"Add\", Tel) values ('آژانس نمونه', 15, 'خيابان يك', '5551')");
+    d.exec("insert into driver (driver_id, driver_name, driver_status, driver_credit) values "
+           "(1, 'راننده يك', 1, 10000000), (2, 'راننده دو', 2, 10000000), (3, 'راننده سه', 3, 10000000), "
+           "(4, 'راننده چهار', 4, 10000000)");
+    d.exec("insert into acount (acount_id, acount_name, acount_add) values (1, 'مشترك يك', 'خيابان ولي عصر')");
+    for (int n = 1; n <= 7; ++n)
+        d.exec(QStringLiteral("insert into service (service_id, driver_id, service_date) values (%1, 99, '%2')")
+                   .arg(n)
+                   .arg(kDay));
+}
+
 inline QColor ground(const QWidget* w) { return w->palette().color(QPalette::Window); }
 
 class DispatchTest : public AppTest {

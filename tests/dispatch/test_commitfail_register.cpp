@@ -10,18 +10,7 @@ namespace {
 
 class RegisterRefusedTest : public DispatchTest {
 protected:
-    void prepare(TestDb& d) override
-    {
-        d.exec("insert into payeh (Title, percent, \"Add\", Tel) values ('آژانس نمونه', 15, 'خيابان يك', '5551')");
-        d.exec("insert into driver (driver_id, driver_name, driver_status, driver_credit) values "
-               "(1, 'راننده يك', 1, 10000000), (2, 'راننده دو', 2, 10000000), (3, 'راننده سه', 3, 10000000), "
-               "(4, 'راننده چهار', 4, 10000000)");
-        d.exec("insert into acount (acount_id, acount_name, acount_add) values (1, 'مشترك يك', 'خيابان ولي عصر')");
-        for (int n = 1; n <= 7; ++n)
-            d.exec(QStringLiteral("insert into service (service_id, driver_id, service_date) values (%1, 99, '%2')")
-                       .arg(n)
-                       .arg(kDay));
-    }
+    void prepare(TestDb& d) override { agencyWithADaysServices(d); }
 
     // The window's fields, in tab order.
     QStringList fields() const

@@ -1,0 +1,84 @@
+#pragma once
+// What the benchmarks of the started program share: their command line, the copy of the
+// large file they work on (the given file is never written to), timing a step over runs,
+// printing its figures, and one-value look-ups on the open file.
+#include "data/UnitDM.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+struct Figures {
+    double median = 0, fastest = 0, slowest = 0;
+};
+
+// Runs `step` `reps` times, `prepare(i)` before each run (not timed).
+inline Figures timeRuns(int reps, const std::function<void(int)>& prepare, const std::function<void()>& step)
+{
+    std::vector<double> t;
+    for (int i = 0; i < reps; ++i) {
+        prepare(i);
+        QElapsedTimer e;
+        e.start();
+        step();
+        t.push_back(double(e.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    const std::size_t n = t.size();
+    return {n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2, t.front(), t.back()};
+}
+
+inline void print(const QString& what, const Figures& f, int width = 18)
+{
+    std::printf("%-*s median %8.2f ms   fastest %8.2f ms   slowest %8.2f ms\n", width, qPrintable(what), f.median,
+                f.fastest, f.slowest);
+}
+
+inline qint64 scalar(const QString& sql)
+{
+    Stmt st = DM->db().prepare(sql);
+    return st.step() ? st.int64(0) : 0;
+}
+
+inline QString text(const QString& sql)
+{
+    Stmt st = DM->db().prepare(sql);
+    return st.step() ? st.text(0) : QString();
+}
+
+// The command line `<name> <bigdb> [--reps N]` and a copy of the file in a temporary
+// folder. `ok` is false (with the reason printed) when the line or the copy failed.
+struct Run {
+    Run(const QStringList& args, const char* name, int defaultReps)
+    {
+        if (args.size() < 2) {
+            std::fprintf(stderr, "usage: %s <bigdb> [--reps N]\n", name);
+            return;
+        }
+        if (int i = int(args.indexOf("--reps")); i > 0 && i + 1 < args.size())
+            reps = std::max(1, args[i + 1].toInt());
+        else
+            reps = defaultReps;
+        copy = dir.filePath(QStringLiteral("DB.MDB"));
+        std::printf("copying %s ...\n", qPrintable(args[1]));
+        if (!QFile::copy(args[1], copy)) {
+            std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(args[1]), qPrintable(copy));
+            return;
+        }
+        ok = true;
+    }
+    bool ok = false;
+    int reps = 1;
+    QTemporaryDir dir;
+    QString copy;
+};
+
+} // namespace bench
