@@ -600,6 +600,7 @@ void Simulator::run()
     struct Client {
         int fd;
         std::string in;
+        bool skipping = false;
     };
     std::vector<Client> clients;
     auto answer = [](int fd, const std::string& text) {
@@ -615,11 +616,29 @@ void Simulator::run()
         }
         return true;
     };
-    // Runs every whole line the client sent; false when the client is to be dropped.
+    // Runs every whole line the client sent; false when the client is to be dropped. A line
+    // too long is answered once and skipped up to its end.
     auto serve = [&](Client& c, bool ended) {
         for (;;) {
+            if (c.skipping) {
+                const std::size_t nl = c.in.find('\n');
+                if (nl == std::string::npos) {
+                    c.in.clear();
+                    break;
+                }
+                c.in.erase(0, nl + 1);
+                c.skipping = false;
+                continue;
+            }
             std::size_t end = c.in.find('\n');
             if (end == std::string::npos) {
+                if (c.in.size() > maxCommandLength) {
+                    if (!answer(c.fd, "error: command too long"))
+                        return false;
+                    c.skipping = true;
+                    c.in.clear();
+                    break;
+                }
                 if (!ended || c.in.empty())
                     break;
                 end = c.in.size();
@@ -633,10 +652,6 @@ void Simulator::run()
                 continue; // blank lines and comments
             if (!answer(c.fd, execute(cmd)))
                 return false;
-        }
-        if (c.in.size() > maxCommandLength) {
-            answer(c.fd, "error: command too long");
-            return false;
         }
         return true;
     };
@@ -664,7 +679,7 @@ void Simulator::run()
             if (fds[at].revents & POLLIN) {
                 const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)
-                    clients.push_back({fd, {}});
+                    clients.push_back({fd, {}, false});
             }
             ++at;
         }
