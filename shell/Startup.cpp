@@ -5,6 +5,7 @@
 #include "accounts/UnitDriverHesab.h"
 #include "accounts/UnitDriverMande.h"
 #include "accounts/UnitViewDriverBes.h"
+#include "callerid/UnitPhoneButton.h"
 #include "controls/Forms.h"
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
@@ -83,6 +84,7 @@ void wireCommands()
 void initApplication()
 {
     initDeskResources();
+    TPhoneButton::loadPictures(); // the line indicator's pictures, decoded once
     QApplication::setApplicationName(QStringLiteral("agency-desk"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The screens are designed in Windows faces. On screen a compact Persian face stands
