@@ -167,7 +167,7 @@ void TPhoneButton::paintEvent(QPaintEvent*)
         const QColor red(255, 0, 0);
         p.setPen(QPen(red, 1));
         p.setBrush(red);
-        p.drawEllipse(QRect(QPoint(1, 20), QPoint(14, 34)));
+        p.drawEllipse(QRect(QPoint(1, 20), QPoint(13, 33))); // pixels 1 to 14, 20 to 34
     }
 
     // The caller's number just under the picture, the keys pressed one line lower. A line's
