@@ -4,27 +4,19 @@
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
 #include "data/UnitDM.h"
-#include "masterdata/MasterGrid.h"
 #include "users/UnitNewUser.h"
 
 #include <QHideEvent>
 
 TFormUser* FormUser = nullptr;
 
-// The users grid: the master-data windows' editable grid, which can also drop a cell
-// still being typed, for the cancel button.
-class TUserGrid : public TMasterGrid {
-public:
-    using TMasterGrid::TMasterGrid;
-
-    void dropEditor()
-    {
-        if (state() != QAbstractItemView::EditingState)
-            return;
-        if (QWidget* editor = indexWidget(currentIndex()))
-            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-    }
-};
+void TUserGrid::dropEditor()
+{
+    if (!editing())
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
 
 namespace {
 

@@ -3,11 +3,23 @@
 // buttons to add a user (through the new-user window), store or drop a correction, and
 // delete the selected user.
 #include "controls/FormBase.h"
+#include "masterdata/MasterGrid.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-class TUserGrid;
+// The users grid: the master-data windows' editable grid, which can also drop a cell
+// still being typed, for the cancel button.
+class TUserGrid : public TMasterGrid {
+    Q_OBJECT
+public:
+    using TMasterGrid::TMasterGrid;
+
+    // Closes an open cell editor without writing what it holds.
+    void dropEditor();
+    // True while a cell is open for typing.
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+};
 
 class TFormUser : public TFormBase {
     Q_OBJECT

@@ -5,7 +5,6 @@
 
 #include "data/Passwords.h"
 #include "data/Table.h"
-#include "masterdata/MasterGrid.h"
 #include "shell/UnitMain.h"
 #include "users/Unit10.h"
 #include "users/UnitChangePass.h"
@@ -170,7 +169,7 @@ TEST_F(UsersTest, GridCorrectionsAreStoredOnSaveOrLeavingTheRowAndDroppedOnCance
 {
     logIn("a2"); // "Ali", the second row
     withUsersWindow([&] {
-        TMasterGrid* grid = FormUser->DBGrid1;
+        TUserGrid* grid = FormUser->DBGrid1;
         QAbstractItemModel* m = grid->model();
         // Save stores the correction.
         clickCell(grid, 1);
@@ -181,10 +180,21 @@ TEST_F(UsersTest, GridCorrectionsAreStoredOnSaveOrLeavingTheRowAndDroppedOnCance
         // Renaming the logged-in user's row in the grid leaves the logged-in name.
         EXPECT_EQ(Session::instance().userName(), "Ali");
 
-        // Cancel drops a correction typed key by key, the cell still open.
+        // Cancel drops a correction typed key by key, the cell still open (the window
+        // active, so that a click could move the keyboard focus).
+        FormUser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(FormUser));
         clickCell(grid, 2);
         typeText(grid, "x");
-        ASSERT_EQ(grid->state(), QAbstractItemView::EditingState);
+        ASSERT_TRUE(grid->editing());
+        QTest::mouseClick(FormUser->BitBtn3, Qt::LeftButton);
+        EXPECT_FALSE(grid->editing());
+        EXPECT_EQ(DM->ADOTableUser->state(), DataSet::State::Browse);
+        EXPECT_EQ(rowTexts(m, 2), QStringList{"reza"});
+        // ... and one already written into the row, the grid holding the focus: clicking
+        // cancel must not store it by taking the focus from the grid.
+        EXPECT_TRUE(m->setData(m->index(2, 0), "y"));
+        ASSERT_TRUE(grid->hasFocus());
         QTest::mouseClick(FormUser->BitBtn3, Qt::LeftButton);
         EXPECT_EQ(DM->ADOTableUser->state(), DataSet::State::Browse);
         EXPECT_EQ(rowTexts(m, 2), QStringList{"reza"});
