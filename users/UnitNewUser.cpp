@@ -54,8 +54,10 @@ TFormUserFields::TFormUserFields(QWidget* parent, const char* objectName, const 
         style->setParent(e);
         e->setStyle(style);
     }
+    // The first letter of a caption (ت, ك) reaches a little past its box on the left:
+    // the captions keep room on both sides.
     for (QLabel* l : findChildren<QLabel*>())
-        l->setIndent(2);
+        l->setContentsMargins(3, 0, 3, 0);
 
     chainEnter(LabeledEdit1, LabeledEdit2);
     chainEnter(LabeledEdit2, LabeledEdit3);
