@@ -5,21 +5,53 @@
 // wrong code, which verifies every row; and the first login of a user whose code an older
 // file still holds as plain text, which writes its hash. The figure to keep under 300 ms
 // is the wrong code's.
-#include "support/DeskBench.h"
-
 #include "controls/DeskApplication.h"
 #include "controls/Prompts.h"
 #include "controls/Session.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/UnitDM.h"
 #include "reports/Preview.h"
 #include "shell/Startup.h"
 #include "shell/UnitMain.h"
 #include "users/Unit10.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Wall-clock and processor time of a step over runs, medians in ms. On a machine busy
+// with other work the processor time is what the step costs the desk on its own.
+void timeLogin(const char* what, int reps, const std::function<void(int)>& prepare, const std::function<void()>& step)
+{
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < reps; ++i) {
+        prepare(i);
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+        QElapsedTimer e;
+        e.start();
+        step();
+        wall.push_back(double(e.nsecsElapsed()) / 1e6);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        cpu.push_back(double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    std::printf("%-26s median %8.2f ms wall   %8.2f ms processor\n", what, median(wall), median(cpu));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -66,9 +98,9 @@ int main(int argc, char** argv)
         Session::instance().clear();
         prompts.messages.clear();
     };
-    bench::print("first user", bench::timeRuns(reps, ready, login("code1")), 28);
-    bench::print("tenth user", bench::timeRuns(reps, ready, login("code10")), 28);
-    bench::print("wrong code (every row)", bench::timeRuns(reps, ready, login("nobody")), 28);
+    timeLogin("first user", reps, ready, login("code1"));
+    timeLogin("tenth user", reps, ready, login("code10"));
+    timeLogin("wrong code (every row)", reps, ready, login("nobody"));
     if (prompts.messages.isEmpty())
         std::fprintf(stderr, "the wrong code was not refused\n");
 
@@ -80,7 +112,7 @@ int main(int argc, char** argv)
         DM->ADOTableUser->close();
         DM->ADOTableUser->open();
     };
-    bench::print("plain row, first login", bench::timeRuns(reps, plainAgain, login("plain")), 28);
+    timeLogin("plain row, first login", reps, plainAgain, login("plain"));
     if (Session::instance().userName() != QLatin1String("old"))
         std::fprintf(stderr, "the plain row did not log in\n");
     startup::destroyWindows();
