@@ -101,8 +101,11 @@ int main(int argc, char** argv)
     timeLogin("first user", reps, ready, login("code1"));
     timeLogin("tenth user", reps, ready, login("code10"));
     timeLogin("wrong code (every row)", reps, ready, login("nobody"));
-    if (prompts.messages.isEmpty())
+    int rc = 0;
+    if (prompts.messages.isEmpty()) {
         std::fprintf(stderr, "the wrong code was not refused\n");
+        rc = 1;
+    }
 
     // The first login of the plain row writes its hash: each run puts the plain text back.
     auto plainAgain = [&](int i) {
@@ -113,8 +116,10 @@ int main(int argc, char** argv)
         DM->ADOTableUser->open();
     };
     timeLogin("plain row, first login", reps, plainAgain, login("plain"));
-    if (Session::instance().userName() != QLatin1String("old"))
+    if (Session::instance().userName() != QLatin1String("old")) {
         std::fprintf(stderr, "the plain row did not log in\n");
+        rc = 1;
+    }
     startup::destroyWindows();
-    return 0;
+    return rc;
 }
