@@ -6,9 +6,10 @@ Session& Session::instance()
     return session;
 }
 
-void Session::logIn(const QString& name)
+void Session::logIn(const QString& name, qint64 rowKey)
 {
     userName_ = name;
+    userRowKey_ = rowKey;
     emit loggedIn();
 }
 
@@ -16,4 +17,5 @@ void Session::clear()
 {
     workingDate_.clear();
     userName_.clear();
+    userRowKey_ = -1;
 }

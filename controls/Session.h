@@ -18,8 +18,12 @@ public:
     // The name of the user who logged in last (empty before any login).
     const QString& userName() const { return userName_; }
     void setUserName(const QString& name) { userName_ = name; }
-    // A successful login: records the user and tells whoever listens.
-    void logIn(const QString& name);
+    // The row key (in the users table) of the row the login found; -1 before any login.
+    // Names may repeat and differ only in letter case, so the password window changes
+    // this row rather than whichever row has the name.
+    qint64 userRowKey() const { return userRowKey_; }
+    // A successful login: records the user and the row found, and tells whoever listens.
+    void logIn(const QString& name, qint64 rowKey = -1);
     // Forgets the working date and the user, as at the start of a run.
     void clear();
 
@@ -29,4 +33,5 @@ signals:
 private:
     QString workingDate_;
     QString userName_;
+    qint64 userRowKey_ = -1;
 };

@@ -23,12 +23,18 @@ ColumnDef money(const char* n, bool zero = false) { return {n, FieldType::Money,
 ColumnDef yesno(const char* n) { return {n, FieldType::Bool, 0, false, {}}; }
 ColumnDef autoKey(const char* n) { return {n, FieldType::AutoInc, 0, false, {}}; }
 
+// The width of the stored password: a hash as libsodium writes it (at most
+// crypto_pwhash_STRBYTES - 1 characters).
+constexpr int kStoredPasswordWidth = 128;
+
 std::vector<TableDef> makeTables()
 {
     return {
+        // PassWord holds a hash of the entry code (about 97 characters); files of version
+        // 3 and before held the code itself in 50 and are widened by the upgrade to 4.
         {"Users",
-         {autoKey("ID"), txt("UserName", 50), txt("PassWord", 50), yesno("Sabt"), yesno("Payeh"), yesno("Reports"),
-          yesno("Users")}},
+         {autoKey("ID"), txt("UserName", 50), txt("PassWord", kStoredPasswordWidth), yesno("Sabt"), yesno("Payeh"),
+          yesno("Reports"), yesno("Users")}},
         {"payeh", {autoKey("ID"), txt("Title", 50), num("percent"), txt("Add", 50), txt("Tel", 50)}},
         {"driver",
          {num("driver_id"), txt("driver_name", 50), txt("driver_add", 80), txt("driver_tel", 50),

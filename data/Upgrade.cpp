@@ -28,6 +28,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
          [](Database& db) { recreateSummaries(db); }},
         {3, "an index that answers the statistics of a date range on its own",
          [](Database& db) { db.exec(statisticsIndexStatement()); }},
+        {4, "users' passwords wide enough for a hash of the entry code",
+         [](Database& db) { rebuildTable(db, QStringLiteral("Users")); }},
     };
     return steps;
 }

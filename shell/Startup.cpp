@@ -27,6 +27,9 @@
 #include "shell/UnitMain.h"
 #include "shell/UnitProgress.h"
 #include "users/Unit10.h"
+#include "users/UnitChangePass.h"
+#include "users/UnitNewUser.h"
+#include "users/UnitUser.h"
 
 #include <QApplication>
 #include <QFont>
@@ -72,6 +75,8 @@ void wireCommands()
     FormMain->setCommand(FormMain->N8, [] { forms::bringUp(FormDriverMande); });
     FormMain->setCommand(FormMain->N19, [] { forms::bringUp(FormDriverHesab); });
     FormMain->setCommand(FormMain->N22, [] { forms::bringUp(FormAmar); });
+    FormMain->setCommand(FormMain->N10, [] { FormUser->showModal(); });
+    FormMain->setCommand(FormMain->N11, [] { FormChangePass->Open(); });
     FormMain->setCommand(FormMain->N23, [] {
         FormPriceList->show();
         FormPriceList->raise();
@@ -150,6 +155,12 @@ bool createWindows(const QString& dbPath)
         bindEarlyWindows();
         progress->step();
         // password window, new-user window, users window
+        make(FormChangePass);
+        progress->step();
+        make(FormNewUser);
+        progress->step();
+        make(FormUser);
+        progress->step();
         // drivers window, new-driver window
         make(FormDriver);
         progress->step();

@@ -3,18 +3,22 @@
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
 #include "controls/Session.h"
+#include "data/Passwords.h"
 #include "data/UnitDM.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QProxyStyle>
 #include <QScreen>
 
 TFormEnter* FormEnter = nullptr;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLogin, "desk.login")
 
 // Shows every typed character of the entry code as '*'.
 class StarStyle : public QProxyStyle {
@@ -108,11 +112,22 @@ void TFormEnter::Edit1Enter()
     users.open();
     bool found = false;
     for (users.first(); !users.eof(); users.next()) {
-        if (users.asString("PassWord") == code) {
+        // A stored hash is verified; a row written before codes were hashed still holds
+        // the code itself, which must be equal, letter case included.
+        if (passwords::matches(code, users.asString("PassWord"))) {
             found = true;
+            const QString name = users.asString("UserName");
+            const qint64 key = users.currentKey();
+            // A code still held as plain text is replaced by its hash now. The login does
+            // not depend on it: when the file refuses, the next login tries again.
+            try {
+                passwords::rehashCurrentRow(users, code);
+            } catch (const std::exception& e) {
+                qCWarning(lcLogin).noquote() << "the entry code of a user could not be stored as a hash:" << e.what();
+            }
             hide();
             // The shell answers by showing the main window.
-            Session::instance().logIn(users.asString("UserName"));
+            Session::instance().logIn(name, key);
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include "TestDb.h"
 
 #include "data/Errors.h"
+#include "data/Passwords.h"
 #include "data/Schema.h"
 #include "data/Upgrade.h"
 
@@ -139,6 +140,33 @@ TEST(FileUpgrade, AVersion1FileOpensUpgradedKeepingEveryRowAndKeyWithACopyAside)
     EXPECT_TRUE(again.upgrade.copy.isEmpty());
     EXPECT_EQ(again.upgrade.from, currentSchemaVersion());
     EXPECT_FALSE(QFile::exists(copy));
+}
+
+TEST(FileUpgrade, AnOlderFilesPlainCodesStillLogInAndTakeTheirHash)
+{
+    QTemporaryDir dir;
+    const QString path = version1FileWithRows(dir);
+    TDM dm(path);
+    Table& users = *dm.ADOTableUser;
+    // The codes are as the old file held them until their users log in.
+    ASSERT_TRUE(users.locate({"UserName"}, {QString::fromUtf8("مدیر")}));
+    EXPECT_EQ(users.asString("PassWord"), "1234");
+    EXPECT_TRUE(passwords::matches("1234", users.asString("PassWord")));
+    // The widened column takes the hash that the old width (50) refused.
+    EXPECT_TRUE(passwords::rehashCurrentRow(users, "1234"));
+    auto db = Database::openExisting(path);
+    Stmt st = db->prepare(QString::fromUtf8("select PassWord from Users where UserName='مدیر'"));
+    ASSERT_TRUE(st.step());
+    EXPECT_GT(st.text(0).size(), 50);
+    EXPECT_TRUE(passwords::matches("1234", st.text(0))) << s(st.text(0));
+    EXPECT_FALSE(passwords::matches("12345", st.text(0)));
+    // The other user's code is still the plain text, until he logs in.
+    Stmt other = db->prepare(QStringLiteral("select PassWord from Users where UserName='b'"));
+    ASSERT_TRUE(other.step());
+    EXPECT_EQ(s(other.text(0)), "x");
+    // Still a width: a text longer than any hash is refused.
+    EXPECT_THROW(db->exec(QStringLiteral("update Users set PassWord='%1' where UserName='b'").arg(QString(129, 'p'))),
+                 AppError);
 }
 
 TEST(FileUpgrade, UnusableFilesAreRefusedBeforeAnythingIsChanged)

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Money.h"
+#include "data/Passwords.h"
 #include "data/UnitDM.h"
 #include "data/Upgrade.h"
 #include "tools/dbtool/DemoData.h"
@@ -33,15 +34,20 @@ qint64 scalar(Database& db, const QString& sql)
 }
 
 // A digest of every row of every table, to compare two files' contents.
-QByteArray contentDigest(const QString& path)
+QByteArray contentDigest(const QString& path, const QString& userCode = demo::Options().userCode)
 {
     auto db = Database::openExisting(path);
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char* table : {"Users", "payeh", "driver", "acount", "service", "PriceList", "cid"}) {
         Stmt st = db->prepare(QStringLiteral("select * from \"%1\" order by rowid").arg(QLatin1String(table)));
         while (st.step())
-            for (int i = 0; i < st.columnCount(); ++i)
-                h.addData((st.text(i) + QLatin1Char('|')).toUtf8());
+            for (int i = 0; i < st.columnCount(); ++i) {
+                // A stored hash has a fresh salt each time: what counts is the code it keeps.
+                QString v = st.text(i);
+                if (passwords::isHash(v))
+                    v = passwords::matches(userCode, v) ? QStringLiteral("hash of the code") : QStringLiteral("hash");
+                h.addData((v + QLatin1Char('|')).toUtf8());
+            }
     }
     return h.result();
 }
@@ -212,7 +218,8 @@ void expectConsistent(const QString& path, const demo::Options& o)
         *again, QStringLiteral("select count(*) from service where service_id<>0 and service_date='%1'").arg(last));
     EXPECT_EQ(nextNumber(*dm.QueryMaxS), lastDay + 1);
     dm.ADOTableUser->first();
-    EXPECT_EQ(s(dm.ADOTableUser->asString("PassWord")), s(o.userCode));
+    EXPECT_TRUE(passwords::isHash(dm.ADOTableUser->asString("PassWord")));
+    EXPECT_TRUE(passwords::matches(o.userCode, dm.ADOTableUser->asString("PassWord")));
 }
 
 class GeneratedFile : public ::testing::Test {
@@ -231,7 +238,11 @@ TEST_F(GeneratedFile, EmptyDatabaseHasTheSettingsRowAndTheOneUser)
     EXPECT_EQ(dm.ADOTablePayeh->recordCount(), 1);
     ASSERT_EQ(dm.ADOTableUser->recordCount(), 1);
     dm.ADOTableUser->first();
-    EXPECT_EQ(s(dm.ADOTableUser->asString("PassWord")), "4711");
+    // The code is kept as its hash, which the code matches and no other text does.
+    const QString stored = dm.ADOTableUser->asString("PassWord");
+    EXPECT_TRUE(passwords::isHash(stored)) << s(stored);
+    EXPECT_TRUE(passwords::matches(QStringLiteral("4711"), stored));
+    EXPECT_FALSE(passwords::matches(QStringLiteral("4712"), stored));
     EXPECT_FALSE(dm.ADOTableUser->asString("UserName").isEmpty());
     // Nothing else: the agency starts with no drivers, subscribers, prices or services.
     for (Table* t : {dm.ADOTableDriver, dm.ADOTableAcount, dm.ADOTablePrice, dm.ADOTableService, dm.ADOTableCid})

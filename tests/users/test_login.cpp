@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "controls/DateEdit.h"
+#include "data/Passwords.h"
 #include "shell/UnitMain.h"
 #include "users/Unit10.h"
 
@@ -121,4 +122,88 @@ TEST_F(EmptyPasswordTest, AnEmptyCodeLogsInTheUserWithAnEmptyPassword)
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_TRUE(FormMain->isVisible());
     EXPECT_EQ(FormEnter->userName(), "open");
+}
+
+namespace {
+
+// Codes kept as hashes beside codes an older file still holds as plain text, with codes
+// that several users share (as hash or plain text, in either order).
+class HashedLoginTest : public AppTest {
+protected:
+    void prepare(TestDb& d) override
+    {
+        d.exec(QStringLiteral("insert into Users (UserName, PassWord) values ('hashed', '%1'), ('plain', 'p1'), "
+                              "('dupHashFirst', '%2'), ('dupPlainSecond', 'dup'), ('dupPlainFirst', 'twin'), "
+                              "('dupHashSecond', '%3'), ('Case', '%4'), ('nopass', '%5')")
+                   .arg(passwords::hash("abc"), passwords::hash("dup"), passwords::hash("twin"),
+                        passwords::hash("Secret"), passwords::hash("")));
+    }
+    // Every row's key, name and stored password, read from the file.
+    struct Row {
+        qint64 key;
+        QString name;
+        QString password;
+    };
+    std::vector<Row> rows()
+    {
+        std::vector<Row> out;
+        auto file = Database::openExisting(db.path);
+        Stmt st = file->prepare("select ID, UserName, PassWord from Users order by ID");
+        while (st.step())
+            out.push_back({st.int64(0), st.text(1), st.text(2)});
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(HashedLoginTest, HashedAndPlainCodesLogInTheFirstMatchingRowAndPlainOnesTakeTheirHashOnce)
+{
+    struct Case {
+        QString code;
+        QString user; // empty: refused
+    } cases[] = {
+        {"abc", "hashed"},       {"ABC", ""},
+        {"p1", "plain"},         {"p1 ", ""},
+        {"p1", "plain"}, // again: the row holds its hash now
+        {"dup", "dupHashFirst"}, {"twin", "dupPlainFirst"},
+        {"Secret", "Case"},      {"secret", ""},
+        {"", "nopass"},          {"nobody", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        startup::showFirstWindow();
+        FormMain->hide();
+        Session::instance().clear();
+        prompts.messages.clear();
+        const std::vector<Row> before = rows();
+        FormEnter->Edit1->setText(c.code);
+        QTest::keyClick(FormEnter->Edit1, Qt::Key_Return);
+        EXPECT_TRUE(FormEnter->Edit1->text().isEmpty());
+        const std::vector<Row> after = rows();
+        ASSERT_EQ(after.size(), before.size());
+        if (c.user.isEmpty()) {
+            EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("كد موجود نيست")});
+            EXPECT_FALSE(FormMain->isVisible());
+            EXPECT_EQ(Session::instance().userRowKey(), -1);
+        } else {
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("; ").toStdString();
+            EXPECT_TRUE(FormMain->isVisible());
+            EXPECT_EQ(FormEnter->userName(), c.user);
+            EXPECT_EQ(DM->ADOTableUser->asString("UserName"), c.user); // the table stays on the row
+        }
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(after[i].name.toStdString());
+            const bool loggedIn = after[i].name == c.user;
+            if (loggedIn)
+                EXPECT_EQ(Session::instance().userRowKey(), after[i].key);
+            if (loggedIn && !passwords::isHash(before[i].password)) {
+                // The plain code is replaced by its hash at this login.
+                EXPECT_TRUE(passwords::isHash(after[i].password)) << after[i].password.toStdString();
+                EXPECT_TRUE(passwords::matches(c.code, after[i].password));
+            } else {
+                EXPECT_EQ(after[i].password, before[i].password); // nobody else's row changes
+            }
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Money.h"
+#include "data/Passwords.h"
 #include "data/Schema.h"
 
 #include <QCalendar>
@@ -304,7 +305,8 @@ private:
         Insert u(db_, QStringLiteral("insert into Users (UserName, PassWord, Sabt, Payeh, Reports, Users) "
                                      "values (?, ?, 1, 1, 1, 1)"));
         u.text(1, demoUserName());
-        u.text(2, o_.userCode);
+        // The code is kept as its hash, as the program keeps every user's.
+        u.text(2, passwords::hash(o_.userCode));
         u.run();
         Insert p(db_, QStringLiteral("insert into payeh (Title, percent, \"Add\", Tel) values (?, ?, ?, ?)"));
         p.text(1, QString::fromUtf8("آژانس تاکسی تلفنی ستاره شهر"));
@@ -675,15 +677,16 @@ void createEmpty(const QString& path, const QString& userCode)
 {
     if (userCode.trimmed().isEmpty())
         throw AppError(QStringLiteral("The user's entry code is empty; give the code the first user logs in with."));
-    if (userCode.size() > 50)
-        throw AppError(QStringLiteral("The user's entry code is too long: at most 50 characters fit."));
+    if (passwords::characterCount(userCode) > passwords::kTypedWidth)
+        throw AppError(QStringLiteral("The user's entry code is too long: at most %1 characters fit.")
+                           .arg(passwords::kTypedWidth));
     makeInPlace(path, [&](Database& db) {
         Database::Transaction tx(db);
         Insert u(db,
                  QStringLiteral(
                      "insert into Users (UserName, PassWord, Sabt, Payeh, Reports, Users) values (?, ?, 1, 1, 1, 1)"));
         u.text(1, demoUserName());
-        u.text(2, userCode);
+        u.text(2, passwords::hash(userCode));
         u.run();
         // One settings row for the agency to fill in; services are worked out with its percent.
         Insert p(db, QStringLiteral("insert into payeh (Title, percent, \"Add\", Tel) values (?, 0, '', '')"));

@@ -19,7 +19,7 @@ QDate fromJalaliText(const QString& text);
 // stopped half-way leaves no file the program would open, and a failed one leaves none.
 
 // A new file from the schema with one settings row (payeh) and one user whose entry
-// code is `userCode`. Refuses an existing file and an empty code.
+// code is `userCode` (stored as its hash). Refuses an existing file and an empty code.
 void createEmpty(const QString& path, const QString& userCode);
 
 // How much a generated file holds.
@@ -52,9 +52,9 @@ QString demoUserName();
 
 // A new file with the agency's settings, one user (Options::userCode), drivers, subscribers,
 // a price list, services, payments and call-log rows, all in one transaction. The same
-// options give the same file. Large counts are written with the secondary indexes built
-// after the rows. Refuses an existing file; on failure no file is left behind.
-// `progress`, when given, is told of the work while the file is still under its temporary name.
+// options give the same file, but for the salt of the user's stored hash. Large counts are written with the secondary
+// indexes built after the rows. Refuses an existing file; on failure no file is left behind. `progress`, when given, is
+// told of the work while the file is still under its temporary name.
 void generate(const QString& path, const Options& options);
 
 } // namespace demo
