@@ -28,6 +28,10 @@ const std::vector<UpgradeStep>& upgradeSteps()
          [](Database& db) { recreateSummaries(db); }},
         {3, "an index that answers the statistics of a date range on its own",
          [](Database& db) { db.exec(statisticsIndexStatement()); }},
+        {5,
+         "summaries for the statistics of a range of dates: the totals of every day, every subscriber's use in "
+         "every month and every year, and every subscriber's use in the order of the usage list",
+         [](Database& db) { addMissingSummaries(db); }},
     };
     return steps;
 }
