@@ -232,15 +232,15 @@ TEST(RangeSummaries, ARangesFiguresAndUsageEqualThoseOfTheServiceRows)
         {"nothing in the range", "1404/03/18", "1404/03/28", "", ""},
         {"the first date after the second", "1404/05/01", "1404/03/01", "", ""},
         {"one whole month", "1404/07/00", "1404/07/99", "service_month_acount_totals", "service_month_acount_totals"},
-        {"one whole year", "1404/01/01", "1404/12/31", "service_year_acount_totals", "union all"},
-        {"days, months and a year", "1403/11/15", "1405/02/10", "union all", "union all"},
-        {"months and days of one year", "1404/02/10", "1404/09/20", "union all", "union all"},
-        {"every row", "0", "9", "service_acount_totals", "union all"},
-        {"half-typed dates", "13  /  /  ", "1404/  /  ", "service_year_acount_totals", "union all"},
-        {"a quote in the dates", "1403/12/29'", "1404/12/99'", "service_year_acount_totals", "union all"},
+        {"one whole year", "1404/01/01", "1404/12/31", "service_year_acount_totals", "group by acount_id"},
+        {"days, months and a year", "1403/11/15", "1405/02/10", "group by acount_id", "group by acount_id"},
+        {"months and days of one year", "1404/02/10", "1404/09/20", "group by acount_id", "group by acount_id"},
+        {"every row", "0", "9", "service_acount_totals", "group by acount_id"},
+        {"half-typed dates", "13  /  /  ", "1404/  /  ", "service_year_acount_totals", "group by acount_id"},
+        {"a quote in the dates", "1403/12/29'", "1404/12/99'", "service_year_acount_totals", "group by acount_id"},
         {"letters in either case", "1404/AB/00", "1404/ab/99", nullptr, "service_month_acount_totals"},
-        {"short dates", "14", "1404/1/9", nullptr, "union all"},
-        {"every date but the empty one", "", "9", nullptr, "union all"},
+        {"short dates", "14", "1404/1/9", nullptr, "group by acount_id"},
+        {"every date but the empty one", "", "9", nullptr, "group by acount_id"},
     };
     for (const bool odd : {false, true}) {
         SCOPED_TRACE(odd ? "with odd dates" : "with dates as the program writes them");
