@@ -90,69 +90,64 @@ struct Pieces {
     QStringList years, months, days;
 };
 
-// Folded as the file compares texts: ASCII letters without regard to case.
-QString folded(const QString& text)
+// The texts of the first column of a statement's rows, the range's two dates bound.
+QStringList column(Database& db, const QString& sql, const QString& from, const QString& to)
 {
-    QString f = text;
-    for (QChar& ch : f)
-        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-            ch = QChar(ch.unicode() + ('a' - 'A'));
-    return f;
+    Stmt st = db.prepare(sql);
+    if (sql.contains(QLatin1String("?1")))
+        st.bind(1, from);
+    if (sql.contains(QLatin1String("?2")))
+        st.bind(2, to);
+    QStringList out;
+    while (st.step())
+        if (!st.isNull(0))
+            out << st.text(0);
+    return out;
 }
 
 // Splits the days in the range into whole years, whole months and days. A year or a
 // month is whole when every day the file has of it lies in the range. The dates may be
 // any text (a half-typed date, a row stored by another program): a year is the first 4
 // characters of a date, a month the first 7.
+//
+// The file's days sort as they compare, and the days of one year (or month) lie together
+// in that order, as do the days of the range. So a year or month with a day in the range
+// has a day outside it only when it holds the last day before the range or the first day
+// after it: those are the only ones in part; every other one is whole.
 Pieces piecesOf(Database& db, const QString& from, const QString& to)
 {
-    struct Count {
-        QString key;
-        int all = 0, inside = 0;
-        bool whole() const { return inside == all; }
-    };
-    struct Day {
-        QString date, month, year;
-    };
-    QHash<QString, Count> years, months;
-    std::vector<Day> inside;
-    Stmt st = db.prepare(QStringLiteral("select service_date, substr(service_date, 1, 7), substr(service_date, 1, 4), "
-                                        "service_date >= ?1 and service_date <= ?2 from %1 "
-                                        "where service_date is not null order by service_date")
-                             .arg(kDays));
-    st.bind(1, from);
-    st.bind(2, to);
-    while (st.step()) {
-        const Day d{st.text(0), st.text(1), st.text(2)};
-        const bool in = st.int64(3) != 0;
-        for (auto [map, key] : {std::pair{&years, d.year}, std::pair{&months, d.month}}) {
-            Count& c = (*map)[folded(key)];
-            c.key = key;
-            ++c.all;
-            c.inside += in;
-        }
-        if (in)
-            inside.push_back(d);
+    const QString year = QStringLiteral("substr(service_date, 1, 4) collate nocase");
+    const QString month = QStringLiteral("substr(service_date, 1, 7) collate nocase");
+    const QString inRange = QStringLiteral("service_date >= ?1 and service_date <= ?2");
+    QStringList partYears, partMonths;
+    for (const QString& edge : {QStringLiteral("service_date < ?1 order by service_date desc limit 1"),
+                                QStringLiteral("service_date > ?2 order by service_date limit 1")}) {
+        const QString sql = QStringLiteral("select %1 from %2 where ") + edge;
+        partYears << column(db, sql.arg(year, kDays), from, to);
+        partMonths << column(db, sql.arg(month, kDays), from, to);
     }
     Pieces p;
-    QSet<QString> taken;
-    for (const Day& d : inside) {
-        const Count& y = years[folded(d.year)];
-        const Count& m = months[folded(d.month)];
-        if (y.whole()) {
-            if (!taken.contains(QLatin1Char('y') + folded(y.key))) {
-                taken.insert(QLatin1Char('y') + folded(y.key));
-                p.years << y.key;
-            }
-        } else if (m.whole()) {
-            if (!taken.contains(QLatin1Char('m') + folded(m.key))) {
-                taken.insert(QLatin1Char('m') + folded(m.key));
-                p.months << m.key;
-            }
-        } else {
-            p.days << d.date;
-        }
-    }
+    p.years = column(db,
+                     QStringLiteral("select distinct %1 from %2 where %3%4")
+                         .arg(year, kDays, inRange,
+                              partYears.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" and %1 not in (%2)").arg(year, literals(partYears))),
+                     from, to);
+    if (partYears.isEmpty())
+        return p;
+    p.months = column(db,
+                      QStringLiteral("select distinct %1 from %2 where %3 and %4 in (%5)%6")
+                          .arg(month, kDays, inRange, year, literals(partYears),
+                               partMonths.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" and %1 not in (%2)").arg(month, literals(partMonths))),
+                      from, to);
+    if (!partMonths.isEmpty())
+        p.days = column(db,
+                        QStringLiteral("select service_date from %1 where %2 and %3 in (%4)")
+                            .arg(kDays, inRange, month, literals(partMonths)),
+                        from, to);
     return p;
 }
 

@@ -131,7 +131,20 @@ WholeResult readWholeResult(Database& db, const QString& sql, const QString& nam
     return out;
 }
 
-std::vector<RowValues> WholeResult::typedRows(const QVector<FieldDef>& fields) const
+std::vector<RowValues> WholeResult::typedRows(const QVector<FieldDef>& fields) &&
+{
+    bool inPlace = fields.size() == columns.size();
+    for (int k = 0; inPlace && k < fields.size(); ++k)
+        inPlace = fields[k].column == k;
+    if (!inPlace)
+        return static_cast<const WholeResult&>(*this).typedRows(fields);
+    for (RowValues& row : raw)
+        for (int k = 0; k < fields.size(); ++k)
+            row[k] = fieldvalues::convertNative(row[k], fields[k].type);
+    return std::move(raw);
+}
+
+std::vector<RowValues> WholeResult::typedRows(const QVector<FieldDef>& fields) const&
 {
     std::vector<RowValues> rows;
     rows.reserve(raw.size());
