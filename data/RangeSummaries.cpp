@@ -155,12 +155,13 @@ QString usageStatement(Database& db, const QString& from, const QString& to, con
 {
     qint64 inRange = 0, all = 0;
     {
-        Stmt st = db.prepare(QStringLiteral("select coalesce(sum(n), 0) from %1 where %2").arg(kDays, range));
-        if (st.step())
+        // One statement, so that both counts are of the same state of the file.
+        Stmt st = db.prepare(QStringLiteral("select (select coalesce(sum(n), 0) from %1 where %2), (select n from %3)")
+                                 .arg(kDays, range, kWhole));
+        if (st.step()) {
             inRange = st.int64(0);
-        Stmt whole = db.prepare(QStringLiteral("select n from %1").arg(kWhole));
-        if (whole.step())
-            all = whole.int64(0);
+            all = st.int64(1);
+        }
     }
     if (inRange == 0)
         return {}; // nothing to read: the service rows say so as quickly
