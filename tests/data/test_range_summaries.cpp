@@ -345,3 +345,34 @@ TEST(RangeSummaries, SumsBeyondSixtyFourBitsFailAsTheEnginesSumDoes)
                            : rangeSummaryStatement(*db, usageSql(c.from, c.to)));
     }
 }
+
+TEST(RangeSummaries, TheStatisticsQueriesAreReadFromThem)
+{
+    TestDb t;
+    t.exec("INSERT INTO service (service_id, acount_id, acount_name, service_date, service_moeny, service_percent) "
+           "VALUES (1, 7, 'Pars', '1404/12/29', 10000000, 1500000), (1, 8, 'Mehr', '1405/01/01', 20000000, 3000000), "
+           "(2, 8, 'Mehr', '1405/01/01', 30000000, 4500000)");
+    // Kept figures that the service rows do not give: only a read of the summaries shows them.
+    t.exec("UPDATE service_day_totals SET service_moeny_lo = service_moeny_lo + 10000 "
+           "WHERE service_date = '1405/01/01'");
+    t.exec("UPDATE service_year_acount_totals SET service_id_n = 5 WHERE service_year = '1405'");
+    auto dm = t.openModule();
+    const QString range = rangeLine(QStringLiteral("1405/01/01"), QStringLiteral("1405/12/30"));
+    dm->QueryAmar->rebuild({QStringLiteral("SELECT Sum(service.service_moeny) AS SumOfservice_moeny, "
+                                           "Sum(service.service_percent) AS SumOfservice_percent, "
+                                           "Avg(service.service_moeny) AS AvgOfservice_moeny, "
+                                           "sum(service.driver_bes) AS AvgOfdriver_bes"),
+                            QStringLiteral("from service"), range});
+    EXPECT_EQ(dm->QueryAmar->asString("SumOfservice_moeny"), "5001");
+    EXPECT_EQ(dm->QueryAmar->asString("SumOfservice_percent"), "750");
+    dm->QueryAmarAcc->rebuild({QStringLiteral("SELECT service.acount_id, service.acount_name, "
+                                              "Count(service.service_id) AS CountOfservice_start_add, "
+                                              "Sum(service.service_moeny) AS SumOfservice_moeny"),
+                               QStringLiteral("from service"), range,
+                               QStringLiteral("GROUP BY service.acount_id, service.acount_name"),
+                               QStringLiteral("ORDER BY Count(service.service_id) DESC")});
+    ASSERT_EQ(dm->QueryAmarAcc->recordCount(), 1);
+    EXPECT_EQ(dm->QueryAmarAcc->asString("acount_name"), "Mehr");
+    EXPECT_EQ(dm->QueryAmarAcc->asString("CountOfservice_start_add"), "5");
+    EXPECT_EQ(dm->QueryAmarAcc->asString("SumOfservice_moeny"), "5000");
+}
