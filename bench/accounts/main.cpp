@@ -7,8 +7,9 @@
 //   - balances: showing the balances window (the balances read anew) and its first
 //     screenful;
 //   - statistics: one tick that works the figures and the usage list out, for a day, a
-//     month, a year and the whole file (and the totals alone, as Enter in the second
-//     date reruns them), and a tick with nothing new to show after each;
+//     month, a year and the whole file, and for twelve months and five years that are
+//     not whole months or years (and the totals alone, as Enter in the second date
+//     reruns them), and a tick with nothing new to show after each;
 //   - payment browser: the payments of one month.
 // The whole program is started on the copy, as at the desk. Medians of N runs (30 by
 // default), with the fastest and the slowest. The given file is never written to.
