@@ -36,9 +36,9 @@ void DataSet::open()
         } else {
             keyed_ = false;
             table_.clear();
-            const WholeResult result = readWholeResult(db_, p.wholeSql, p.namingSql);
+            WholeResult result = readWholeResult(db_, p.wholeSql, p.namingSql);
             fields_ = fieldsFor(result.columns);
-            whole_ = result.typedRows(fields_);
+            whole_ = std::move(result).typedRows(fields_);
         }
     } catch (const AppError& e) {
         clearSnapshot();

@@ -63,8 +63,9 @@ QVariant readNative(sqlite3_stmt* st, int col, int engineType)
         return QVariant(qint64(sqlite3_column_int64(st, col)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, col));
-    default:
-        return QVariant(columnText16(st, col));
+    default: // read as the file holds it, without a converted copy inside the engine
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                          sqlite3_column_bytes(st, col)));
     }
 }
 

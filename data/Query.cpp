@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/RangeSummaries.h"
 #include "data/Schema.h"
 
 #include <QRegularExpression>
@@ -75,6 +76,9 @@ DataSet::Plan Query::plan() const
     if (const SummaryAnswer fast = summaryStatementFor(text);
         !fast.statement.isEmpty() && database().hasTable(fast.table))
         p.wholeSql = fast.statement;
+    // So do the statistics of a range of dates, from the summaries per day, month and year.
+    else if (const QString range = rangeSummaryStatement(database(), text); !range.isEmpty())
+        p.wholeSql = range;
     return p;
 }
 

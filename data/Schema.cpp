@@ -174,12 +174,44 @@ namespace {
 // answers is read from it instead of from a million rows.
 struct Summary {
     QString table;
-    QStringList keys;   // grouping columns of service; none for the whole table
+    QStringList keys;   // grouping columns of service, or a date's month or year (below);
+                        // none for the whole table
     QStringList summed; // columns whose sums and non-empty counts are kept
     // The stored statements it answers, and the statement over the summary for each.
     QList<std::pair<QString, QString>> answers;
     bool lastRow = false; // keeps the highest row key of the table (last_rowid)
+    // The columns of a further index, read in its order (the busiest subscribers first).
+    QStringList ordered = {};
 };
+
+// Keys that are not columns of service: the first 7 characters of the date (year and
+// month, "1405/09") and its first 4 (the year).
+const QString kMonthKey = QStringLiteral("service_month");
+const QString kYearKey = QStringLiteral("service_year");
+
+// A key worked out from a row: `row` is "NEW", "OLD", or empty for the service table
+// itself.
+QString keyOf(const QString& key, const QString& row)
+{
+    const QString prefix = row.isEmpty() ? QString() : row + QLatin1Char('.');
+    if (key == kMonthKey)
+        return QStringLiteral("substr(%1service_date, 1, 7)").arg(prefix);
+    if (key == kYearKey)
+        return QStringLiteral("substr(%1service_date, 1, 4)").arg(prefix);
+    return prefix + key;
+}
+
+// The column of service a key is worked out from.
+QString keySource(const QString& key)
+{
+    return key == kMonthKey || key == kYearKey ? QStringLiteral("service_date") : key;
+}
+
+// Text keys compare as the service table's texts do: ASCII letters without regard to case.
+bool textKey(const QString& key)
+{
+    return key == kMonthKey || key == kYearKey || schemaColumnType(QStringLiteral("service"), key) == FieldType::Text;
+}
 
 const QString kLow = QStringLiteral("4294967295"); // 2^32 - 1: the lower 32 bits
 
@@ -198,6 +230,18 @@ QString totalOf(const QString& column)
 QString sumOf(const QString& column, const QString& alias)
 {
     return QStringLiteral("case when %1_n > 0 then %2 end as \"%3\"").arg(column, totalOf(column), alias);
+}
+
+// The usage list's order (busiest first, then by subscriber) within a month or year, with
+// every column the list reads, so that it is read from the index alone.
+QStringList usageOrder(const QString& period)
+{
+    QStringList cols;
+    if (!period.isEmpty())
+        cols << period;
+    return cols << QStringLiteral("service_id_n DESC") << QStringLiteral("acount_id") << QStringLiteral("acount_name")
+                << QStringLiteral("service_moeny_hi") << QStringLiteral("service_moeny_lo")
+                << QStringLiteral("service_moeny_n") << QStringLiteral("n");
 }
 
 const std::vector<Summary>& summaries()
@@ -240,7 +284,27 @@ const std::vector<Summary>& summaries()
                           "GROUP BY service.acount_id, service.acount_name\nORDER BY Count(service.service_id) DESC;"),
            QStringLiteral("select acount_id, acount_name, service_id_n as CountOfservice_start_add, %1 "
                           "from service_acount_totals order by service_id_n desc, acount_id, acount_name")
-               .arg(sumOf(QStringLiteral("service_moeny"), QStringLiteral("SumOfservice_moeny")))}}},
+               .arg(sumOf(QStringLiteral("service_moeny"), QStringLiteral("SumOfservice_moeny")))}},
+         false,
+         usageOrder({})},
+        // The statistics of a range of dates: the figures from the days in it, the usage
+        // list from its whole years and months (read in the list's order) and its days.
+        {QStringLiteral("service_day_totals"),
+         {QStringLiteral("service_date")},
+         {QStringLiteral("service_moeny"), QStringLiteral("service_percent"), QStringLiteral("driver_bes")},
+         {}},
+        {QStringLiteral("service_month_acount_totals"),
+         {kMonthKey, QStringLiteral("acount_id"), QStringLiteral("acount_name")},
+         {QStringLiteral("service_id"), QStringLiteral("service_moeny")},
+         {},
+         false,
+         usageOrder(kMonthKey)},
+        {QStringLiteral("service_year_acount_totals"),
+         {kYearKey, QStringLiteral("acount_id"), QStringLiteral("acount_name")},
+         {QStringLiteral("service_id"), QStringLiteral("service_moeny")},
+         {},
+         false,
+         usageOrder(kYearKey)},
     };
     return all;
 }
@@ -258,7 +322,7 @@ QString keyMatch(const Summary& s, const QString& row)
 {
     QStringList parts;
     for (const QString& k : s.keys)
-        parts << QStringLiteral("%1 IS %2.%1").arg(k, row);
+        parts << QStringLiteral("%1 IS %2").arg(k, keyOf(k, row));
     return parts.isEmpty() ? QStringLiteral("1") : parts.join(QLatin1String(" AND "));
 }
 
@@ -297,7 +361,9 @@ QStringList summaryColumns(const Summary& s)
 
 QStringList recomputedColumns(const Summary& s)
 {
-    QStringList values = s.keys;
+    QStringList values;
+    for (const QString& k : s.keys)
+        values << keyOf(k, {});
     for (const QString& c : s.summed) {
         // The lower parts' sum stays exact up to 2^31 rows; its carry goes to hi.
         const QString low = QStringLiteral("coalesce(sum(%1 & %2), 0)").arg(c, kLow);
@@ -312,9 +378,12 @@ QStringList recomputedColumns(const Summary& s)
 
 QString recomputation(const Summary& s)
 {
+    QStringList groups;
+    for (const QString& k : s.keys)
+        groups << keyOf(k, {}) + (textKey(k) ? QStringLiteral(" COLLATE NOCASE") : QString());
     return QStringLiteral("SELECT %1 FROM service%2")
         .arg(recomputedColumns(s).join(QLatin1String(", ")),
-             s.keys.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + s.keys.join(QLatin1String(", ")));
+             groups.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + groups.join(QLatin1String(", ")));
 }
 
 // Whether the file has the table now (the connection's own answer is kept from the
@@ -337,61 +406,99 @@ QString normalized(const QString& sql)
 
 } // namespace
 
+namespace {
+
+// The statements that make one summary: its table, its indexes and its three triggers.
+QStringList statementsOf(const Summary& s)
+{
+    QStringList out;
+    QStringList cols;
+    for (const QString& k : s.keys)
+        cols << k + (textKey(k) ? QStringLiteral(" TEXT COLLATE NOCASE") : QStringLiteral(" INTEGER"));
+    for (const QString& c : s.summed)
+        cols << c + QStringLiteral("_hi INTEGER NOT NULL DEFAULT 0")
+             << c + QStringLiteral("_lo INTEGER NOT NULL DEFAULT 0")
+             << c + QStringLiteral("_n INTEGER NOT NULL DEFAULT 0");
+    cols << QStringLiteral("n INTEGER NOT NULL DEFAULT 0");
+    if (s.lastRow)
+        cols << QStringLiteral("last_rowid INTEGER NOT NULL DEFAULT 0");
+    out << QStringLiteral("CREATE TABLE %1 (%2)").arg(s.table, cols.join(QLatin1String(", ")));
+    if (s.keys.isEmpty())
+        out << QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(s.table); // the one row, kept for good
+    else
+        out << QStringLiteral("CREATE INDEX %1_key ON %1 (%2)").arg(s.table, s.keys.join(QLatin1String(", ")));
+    if (!s.ordered.isEmpty())
+        out << QStringLiteral("CREATE INDEX %1_order ON %1 (%2)").arg(s.table, s.ordered.join(QLatin1String(", ")));
+    QStringList newKeys;
+    for (const QString& k : s.keys)
+        newKeys << keyOf(k, QStringLiteral("NEW"));
+    const QString add = s.keys.isEmpty()
+                            ? changeBy(s, QStringLiteral("+"), QStringLiteral("NEW"))
+                            : QStringLiteral(
+                                  "INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4); ")
+                                      .arg(s.table, s.keys.join(QLatin1String(", ")), newKeys.join(QLatin1String(", ")),
+                                           keyMatch(s, QStringLiteral("NEW"))) +
+                                  changeBy(s, QStringLiteral("+"), QStringLiteral("NEW"));
+    QString remove = changeBy(s, QStringLiteral("-"), QStringLiteral("OLD"));
+    if (!s.keys.isEmpty())
+        remove +=
+            QStringLiteral(" DELETE FROM %1 WHERE n <= 0 AND %2;").arg(s.table, keyMatch(s, QStringLiteral("OLD")));
+    // A changed row key moves the highest row key; the whole table's summary hears of it.
+    QStringList watched;
+    for (const QString& k : s.keys)
+        if (!watched.contains(keySource(k)))
+            watched << keySource(k);
+    watched << s.summed;
+    if (s.lastRow)
+        watched << serviceKey();
+    out << QStringLiteral("CREATE TRIGGER %1_add AFTER INSERT ON service BEGIN %2 END").arg(s.table, add)
+        << QStringLiteral("CREATE TRIGGER %1_remove AFTER DELETE ON service BEGIN %2 END").arg(s.table, remove)
+        << QStringLiteral("CREATE TRIGGER %1_change AFTER UPDATE OF %2 ON service BEGIN %3 %4 END")
+               .arg(s.table, watched.join(QLatin1String(", ")), remove, add);
+    return out;
+}
+
+void fill(Database& db, const Summary& s)
+{
+    db.exec(QStringLiteral("DELETE FROM %1").arg(s.table));
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) %3")
+                .arg(s.table, summaryColumns(s).join(QLatin1String(", ")), recomputation(s)));
+}
+
+} // namespace
+
 QStringList summaryStatements()
 {
     QStringList out;
-    for (const Summary& s : summaries()) {
-        QStringList cols;
-        for (const QString& k : s.keys)
-            cols << k + (k.endsWith(QLatin1String("_name")) ? QStringLiteral(" TEXT COLLATE NOCASE")
-                                                            : QStringLiteral(" INTEGER"));
-        for (const QString& c : s.summed)
-            cols << c + QStringLiteral("_hi INTEGER NOT NULL DEFAULT 0")
-                 << c + QStringLiteral("_lo INTEGER NOT NULL DEFAULT 0")
-                 << c + QStringLiteral("_n INTEGER NOT NULL DEFAULT 0");
-        cols << QStringLiteral("n INTEGER NOT NULL DEFAULT 0");
-        if (s.lastRow)
-            cols << QStringLiteral("last_rowid INTEGER NOT NULL DEFAULT 0");
-        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(s.table, cols.join(QLatin1String(", ")));
-        if (s.keys.isEmpty())
-            out << QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(s.table); // the one row, kept for good
-        else
-            out << QStringLiteral("CREATE INDEX %1_key ON %1 (%2)").arg(s.table, s.keys.join(QLatin1String(", ")));
-        QStringList keyCols = s.keys;
-        QStringList newKeys;
-        for (const QString& k : s.keys)
-            newKeys << QStringLiteral("NEW.") + k;
-        const QString add = s.keys.isEmpty()
-                                ? changeBy(s, QStringLiteral("+"), QStringLiteral("NEW"))
-                                : QStringLiteral(
-                                      "INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4); ")
-                                          .arg(s.table, keyCols.join(QLatin1String(", ")),
-                                               newKeys.join(QLatin1String(", ")), keyMatch(s, QStringLiteral("NEW"))) +
-                                      changeBy(s, QStringLiteral("+"), QStringLiteral("NEW"));
-        QString remove = changeBy(s, QStringLiteral("-"), QStringLiteral("OLD"));
-        if (!s.keys.isEmpty())
-            remove +=
-                QStringLiteral(" DELETE FROM %1 WHERE n <= 0 AND %2;").arg(s.table, keyMatch(s, QStringLiteral("OLD")));
-        // A changed row key moves the highest row key; the whole table's summary hears of it.
-        QStringList watched = s.keys + s.summed;
-        if (s.lastRow)
-            watched << serviceKey();
-        out << QStringLiteral("CREATE TRIGGER %1_add AFTER INSERT ON service BEGIN %2 END").arg(s.table, add)
-            << QStringLiteral("CREATE TRIGGER %1_remove AFTER DELETE ON service BEGIN %2 END").arg(s.table, remove)
-            << QStringLiteral("CREATE TRIGGER %1_change AFTER UPDATE OF %2 ON service BEGIN %3 %4 END")
-                   .arg(s.table, watched.join(QLatin1String(", ")), remove, add);
-    }
+    for (const Summary& s : summaries())
+        out << statementsOf(s);
     return out;
+}
+
+void addMissingSummaries(Database& db)
+{
+    Database::Transaction tx(db);
+    for (const Summary& s : summaries()) {
+        if (tableThere(db, s.table)) {
+            if (!s.ordered.isEmpty())
+                db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_order ON %1 (%2)")
+                            .arg(s.table, s.ordered.join(QLatin1String(", "))));
+            continue;
+        }
+        for (const char* kind : {"add", "remove", "change"})
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(s.table, QLatin1String(kind)));
+        for (const QString& st : statementsOf(s))
+            db.exec(st);
+        fill(db, s);
+    }
+    tx.commit();
 }
 
 void rebuildSummaries(Database& db)
 {
     Database::Transaction tx(db);
-    for (const Summary& s : summaries()) {
-        db.exec(QStringLiteral("DELETE FROM %1").arg(s.table));
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) %3")
-                    .arg(s.table, summaryColumns(s).join(QLatin1String(", ")), recomputation(s)));
-    }
+    for (const Summary& s : summaries())
+        fill(db, s);
     tx.commit();
 }
 

@@ -39,8 +39,9 @@ QStringList schemaStatements();
 // The index on a date range's amounts per subscriber (the statistics window).
 QString statisticsIndexStatement();
 // The file's own summaries of the service table (every driver's totals per stored name,
-// the whole table's totals, every subscriber's use), kept by triggers. Part of
-// schemaStatements.
+// the whole table's totals, every subscriber's use; for ranges of dates the totals of
+// every day and every subscriber's use in every month and every year), kept by
+// triggers. Part of schemaStatements.
 //
 // A sum is kept exactly at any size the amount columns allow, in two whole-number
 // columns: <column>_hi and <column>_lo, the sum being hi * 2^32 + lo with lo in
@@ -53,6 +54,9 @@ void rebuildSummaries(Database& db);
 // Drops the summary tables and their triggers, whatever their layout, and makes them
 // anew from the service table.
 void recreateSummaries(Database& db);
+// Makes and fills every summary the file does not have yet, and the indexes of those it
+// has that it lacks; the others are left as they are.
+void addMissingSummaries(Database& db);
 // The cheap test made at every opening: the row count and the highest row key of the
 // service table against what the summaries hold. A row replaced by another program
 // (INSERT OR REPLACE, UPDATE OR REPLACE without recursive triggers) is deleted without

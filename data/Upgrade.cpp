@@ -30,6 +30,10 @@ const std::vector<UpgradeStep>& upgradeSteps()
          [](Database& db) { db.exec(statisticsIndexStatement()); }},
         {4, "users' passwords wide enough for a hash of the entry code",
          [](Database& db) { rebuildTable(db, QStringLiteral("Users")); }},
+        {5,
+         "summaries for the statistics of a range of dates: the totals of every day, every subscriber's use in "
+         "every month and every year, and every subscriber's use in the order of the usage list",
+         [](Database& db) { addMissingSummaries(db); }},
     };
     return steps;
 }

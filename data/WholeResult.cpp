@@ -94,12 +94,13 @@ WholeResult readWholeResult(Database& db, const QString& sql, const QString& nam
     // column's first non-empty value noted for naming and typing below.
     std::vector<int> firstType(std::size_t(n), SQLITE_NULL);
     while (st.step()) {
-        RowValues r(n);
+        RowValues r;
+        r.reserve(n);
         for (int i = 0; i < n; ++i) {
             const int t = sqlite3_column_type(s, i);
             if (firstType[std::size_t(i)] == SQLITE_NULL)
                 firstType[std::size_t(i)] = t;
-            r[i] = fieldvalues::readNative(s, i, t);
+            r.append(fieldvalues::readNative(s, i, t));
         }
         out.raw.push_back(std::move(r));
     }
@@ -131,7 +132,28 @@ WholeResult readWholeResult(Database& db, const QString& sql, const QString& nam
     return out;
 }
 
-std::vector<RowValues> WholeResult::typedRows(const QVector<FieldDef>& fields) const
+std::vector<RowValues> WholeResult::typedRows(const QVector<FieldDef>& fields) &&
+{
+    bool inPlace = fields.size() == columns.size();
+    for (int k = 0; inPlace && k < fields.size(); ++k)
+        inPlace = fields[k].column == k;
+    if (!inPlace)
+        return static_cast<const WholeResult&>(*this).typedRows(fields);
+    for (RowValues& row : raw)
+        for (int k = 0; k < fields.size(); ++k) {
+            QVariant& v = row[k];
+            const FieldType type = fields[k].type;
+            // Most values come as they are kept: nothing to convert.
+            if (v.isNull() || (v.typeId() == QMetaType::QString && type == FieldType::Text) ||
+                (v.typeId() == QMetaType::LongLong &&
+                 (type == FieldType::Integer || type == FieldType::AutoInc || type == FieldType::Money)))
+                continue;
+            v = fieldvalues::convertNative(v, type);
+        }
+    return std::move(raw);
+}
+
+std::vector<RowValues> WholeResult::typedRows(const QVector<FieldDef>& fields) const&
 {
     std::vector<RowValues> rows;
     rows.reserve(raw.size());

@@ -16,7 +16,10 @@ struct WholeResult {
     std::vector<RowValues> raw;
 
     // The rows in the given fields' types, each field read from its result column.
-    std::vector<RowValues> typedRows(const QVector<FieldDef>& fields) const;
+    std::vector<RowValues> typedRows(const QVector<FieldDef>& fields) const&;
+    // The same, the rows converted where they are when every field reads the result column
+    // of its own position (a large result is not copied).
+    std::vector<RowValues> typedRows(const QVector<FieldDef>& fields) &&;
 };
 
 // Runs `sql` and reads all its rows. `namingSql` is the text whose select list names the

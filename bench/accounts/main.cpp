@@ -7,13 +7,16 @@
 //   - balances: showing the balances window (the balances read anew) and its first
 //     screenful;
 //   - statistics: one tick that works the figures and the usage list out, for a day, a
-//     month, a year and the whole file (and the totals alone, as Enter in the second
-//     date reruns them), and one tick with nothing new to show.
+//     month, a year and the whole file, and for twelve months and five years that are
+//     not whole months or years (and the totals alone, as Enter in the second date
+//     reruns them), and a tick with nothing new to show after each;
+//   - payment browser: the payments of one month.
 // The whole program is started on the copy, as at the desk. Medians of N runs (30 by
 // default), with the fastest and the slowest. The given file is never written to.
 #include "accounts/UnitAmar.h"
 #include "accounts/UnitDriverHesab.h"
 #include "accounts/UnitDriverMande.h"
+#include "accounts/UnitViewDriverBes.h"
 #include "controls/DBControls.h"
 #include "controls/DateEdit.h"
 #include "controls/DeskApplication.h"
@@ -110,6 +113,22 @@ int main(int argc, char** argv)
     print("balances window", balances, 28);
     mande.hide();
 
+    // Payment browser: the payments of the last month, Enter in the second date.
+    TFormViewDriverBes& browser = *FormViewDriverBes;
+    browser.show();
+    browser.MaskEdit1->setText(lastDay.left(7) + QStringLiteral("/01"));
+    browser.MaskEdit2->setText(lastDay.left(7) + QStringLiteral("/31"));
+    const Figures payments = timeRuns(
+        reps, [](int) {},
+        [&] {
+            browser.MaskEdit2KeyPress();
+            firstScreenful(browser.DBGrid1);
+        });
+    std::printf("payment browser %s..%s: %d payments\n", qPrintable(browser.MaskEdit1->text()),
+                qPrintable(browser.MaskEdit2->text()), browser.DBGrid1->model()->rowCount());
+    print("payment browser, a month", payments, 28);
+    browser.hide();
+
     // Statistics: a tick that reruns both queries. Before each timed tick an untimed one
     // for an empty range, so that the timed one sees new dates.
     TFormAmar& amar = *FormAmar;
@@ -124,6 +143,10 @@ int main(int argc, char** argv)
         {"statistics tick, month", month + QStringLiteral("/01"), month + QStringLiteral("/31")},
         {"statistics tick, year", year + QStringLiteral("/01/01"), year + QStringLiteral("/12/30")},
         {"statistics tick, whole file", firstDay, lastDay},
+        // Ranges that are not whole months or years: read partly from the service rows.
+        {"statistics tick, twelve months", QString::number(year.toInt() - 1) + lastDay.mid(4), lastDay},
+        {"statistics tick, five years", QString::number(year.toInt() - 5) + QStringLiteral("/06/15"),
+         QString::number(year.toInt() - 1) + QStringLiteral("/06/14")},
     };
     for (const Range& r : ranges) {
         const Figures f = timeRuns(
@@ -142,15 +165,15 @@ int main(int argc, char** argv)
         std::printf("%s..%s: fares %s, %d subscribers\n", qPrintable(r.from), qPrintable(r.to),
                     qPrintable(amar.DBText1->text()), amar.DBGrid1->model()->rowCount());
         print(QString::fromLatin1(r.name), f, 28);
+        // The same range again, nothing changed in between: the tick has nothing to do.
+        const Figures unchanged = timeRuns(
+            reps, [](int) {}, [&] { amar.Timer1Timer(); });
+        print(QStringLiteral("  unchanged"), unchanged, 28);
         // Of which the totals alone (what Enter in the second date reruns).
         const Figures totals = timeRuns(
             reps, [](int) {}, [&] { amar.MaskEdit2KeyPress(); });
         print(QStringLiteral("  of which the totals"), totals, 28);
     }
-    // The same whole-file range again and again, nothing changed in between.
-    const Figures idle = timeRuns(
-        reps, [](int) {}, [&] { amar.Timer1Timer(); });
-    print("statistics tick, unchanged", idle, 28);
     amar.hide();
 
     for (const QString& m : prompts.messages)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -18,28 +19,41 @@ namespace bench {
 
 struct Figures {
     double median = 0, fastest = 0, slowest = 0;
+    double cpuMedian = 0; // the thread's processor time: what the step costs on a busy machine
 };
+
+// The calling thread's processor time in milliseconds.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Runs `step` `reps` times, `prepare(i)` before each run (not timed).
 inline Figures timeRuns(int reps, const std::function<void(int)>& prepare, const std::function<void()>& step)
 {
-    std::vector<double> t;
+    std::vector<double> t, cpu;
     for (int i = 0; i < reps; ++i) {
         prepare(i);
         QElapsedTimer e;
+        const double c0 = threadCpuMs();
         e.start();
         step();
         t.push_back(double(e.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
     }
     std::sort(t.begin(), t.end());
+    std::sort(cpu.begin(), cpu.end());
     const std::size_t n = t.size();
-    return {n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2, t.front(), t.back()};
+    auto median = [n](const std::vector<double>& v) { return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2; };
+    return {median(t), t.front(), t.back(), median(cpu)};
 }
 
 inline void print(const QString& what, const Figures& f, int width = 18)
 {
-    std::printf("%-*s median %8.2f ms   fastest %8.2f ms   slowest %8.2f ms\n", width, qPrintable(what), f.median,
-                f.fastest, f.slowest);
+    std::printf("%-*s median %8.2f ms   fastest %8.2f ms   slowest %8.2f ms   processor %8.2f ms\n", width,
+                qPrintable(what), f.median, f.fastest, f.slowest, f.cpuMedian);
 }
 
 inline qint64 scalar(const QString& sql)

@@ -370,6 +370,15 @@ TEST_F(GeneratedFile, CheckShowsEverySummaryThatDiffersAndRepairRebuildsThem)
         {"a subscriber's row lost",
          "DELETE FROM service_acount_totals WHERE rowid = 2",
          {"service_acount_totals [acount_id=", "kept:     none"}},
+        {"a day's payments off by one unit",
+         "UPDATE service_day_totals SET driver_bes_lo = driver_bes_lo + 1 WHERE rowid = 1",
+         {"service_day_totals [service_date="}},
+        {"a subscriber's month lost",
+         "DELETE FROM service_month_acount_totals WHERE rowid = 1",
+         {"service_month_acount_totals [service_month=", "kept:     none"}},
+        {"a subscriber's year counted twice",
+         "UPDATE service_year_acount_totals SET service_id_n = service_id_n * 2 WHERE rowid = 1",
+         {"service_year_acount_totals [service_year="}},
         {"a row replaced by another program",
          "INSERT OR REPLACE INTO service (id, service_id, driver_id, driver_name, acount_id, acount_name, service_moeny) "
          "SELECT id, service_id, driver_id, driver_name, acount_id, acount_name, service_moeny + 10000 FROM service "
