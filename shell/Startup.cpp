@@ -15,6 +15,7 @@
 #include "dispatch/UnitSelectDriver.h"
 #include "dispatch/UnitSelectPrice.h"
 #include "dispatch/UnitService.h"
+#include "dispatch/UnitViewService.h"
 #include "masterdata/UnitAcount.h"
 #include "masterdata/UnitDriver.h"
 #include "masterdata/UnitPayeh.h"
@@ -52,6 +53,7 @@ void wireCommands()
 {
     FormMain->setCommand(FormMain->N2, [] { FormService->NewService(); });
     FormMain->setCommand(FormMain->N17, [] { FormDriverBes->NewPayment(); });
+    FormMain->setCommand(FormMain->N18, [] { forms::bringUp(FormViewService); });
     FormMain->setCommand(FormMain->N20, [] { forms::bringUp(FormViewDriverBes); });
     FormMain->setCommand(FormMain->N4, [] {
         FormDriver->show();
@@ -174,7 +176,8 @@ bool createWindows(const QString& dbPath)
         progress->step();
         make(FormDriverBes);
         progress->step();
-        // service browser
+        make(FormViewService);
+        progress->step();
         make(FormViewDriverBes);
         progress->step();
         make(FormDriverMande);
