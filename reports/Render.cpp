@@ -1,5 +1,6 @@
 #include "reports/Render.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -77,7 +78,10 @@ void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY)
     painter.restore();
 }
 
-void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc)
+namespace {
+
+template <class PageDone>
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Document& doc, PageDone pageDone)
 {
     const double dpiX = device.logicalDpiX();
     const double dpiY = device.logicalDpiY();
@@ -85,21 +89,47 @@ void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document&
         if (i > 0)
             device.newPage();
         paintPage(painter, doc.pages[i], dpiX, dpiY);
+        if (!pageDone(i + 1))
+            return false;
     }
+    return true;
 }
 
-bool saveAsPdf(const Document& doc, const QString& path)
+} // namespace
+
+void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Agency desk"));
-    writer.setPageLayout(pageLayoutFor(doc));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    paintDocument(painter, writer, doc);
-    return painter.end();
+    paintPages(painter, device, doc, [](int) { return true; });
+}
+
+bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc, Progress& progress)
+{
+    ProgressScope scope(progress, Progress::painting(), doc.pageCount());
+    return paintPages(painter, device, doc, [&scope](int done) { return scope.advance(done); });
+}
+
+bool saveAsPdf(const Document& doc, const QString& path, Progress* progress)
+{
+    bool whole = true;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(1200);
+        writer.setTitle(doc.title);
+        writer.setCreator(QStringLiteral("Agency desk"));
+        writer.setPageLayout(pageLayoutFor(doc));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        if (progress)
+            whole = paintDocument(painter, writer, doc, *progress);
+        else
+            paintDocument(painter, writer, doc);
+        if (!painter.end())
+            return false;
+    }
+    if (!whole)
+        QFile::remove(path);
+    return whole;
 }
 
 } // namespace reports

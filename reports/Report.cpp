@@ -174,26 +174,48 @@ private:
 
 } // namespace
 
-Document Report::layout(RowSource* rows) const
+namespace {
+
+// Lays the report out; after each detail band, `rowDone` is told how many rows are done
+// and may stop the layout (nothing is then returned).
+template <class RowDone>
+std::optional<Document> layOut(const Report& report, RowSource* rows, RowDone rowDone)
 {
     Document doc;
-    doc.title = title;
-    doc.paperMm = page.paper;
-    doc.marginsMm = page.margins;
+    doc.title = report.title;
+    doc.paperMm = report.page.paper;
+    doc.marginsMm = report.page.margins;
 
     if (rows)
         rows->first();
-    Paginator p(*this, rows, doc);
+    Paginator p(report, rows, doc);
     p.newPage();
-    if (const Band* t = band(BandKind::Title))
+    if (const Band* t = report.band(BandKind::Title))
         p.print(*t);
-    if (const Band* d = band(BandKind::Detail); d && rows) {
-        for (; !rows->eof(); rows->next())
+    if (const Band* d = report.band(BandKind::Detail); d && rows) {
+        int done = 0;
+        for (; !rows->eof(); rows->next()) {
             p.print(*d);
+            if (!rowDone(++done))
+                return std::nullopt;
+        }
     }
-    if (const Band* s = band(BandKind::Summary))
+    if (const Band* s = report.band(BandKind::Summary))
         p.print(*s);
     return doc;
+}
+
+} // namespace
+
+Document Report::layout(RowSource* rows) const
+{
+    return *layOut(*this, rows, [](int) { return true; });
+}
+
+std::optional<Document> Report::layout(RowSource* rows, Progress& progress) const
+{
+    ProgressScope scope(progress, Progress::layingOut(), rows ? qMax(0, rows->count()) : 0);
+    return layOut(*this, rows, [&scope](int done) { return scope.advance(done); });
 }
 
 Document Report::layout() const
@@ -205,6 +227,19 @@ Document Report::layout() const
     return layout(nullptr);
 }
 
-void Report::Preview() const { Previewer::current().preview(layout()); }
+bool Report::Preview() const
+{
+    std::optional<Document> doc;
+    if (DataSet* ds = dataSet()) {
+        DataSetRows rows(*ds);
+        doc = layout(&rows, Progress::current());
+    } else {
+        doc = layout(nullptr);
+    }
+    if (!doc)
+        return false;
+    Previewer::current().preview(*doc);
+    return true;
+}
 
 } // namespace reports
