@@ -5,6 +5,7 @@
 #include "Screens.h"
 #include "Typing.h"
 
+#include "controls/DBControls.h"
 #include "controls/DateEdit.h"
 #include "data/UnitDM.h"
 #include "dispatch/UnitViewService.h"

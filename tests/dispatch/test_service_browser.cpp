@@ -466,19 +466,10 @@ TEST_F(ServiceBrowserTest, ACorrectionOfAServiceDeletedMeanwhileWritesNothingAnd
     struct Case {
         const char* what;
         const char* service;
-        std::function<void(ServiceBrowserTest&, qint64 key)> removeIt;
+        bool byAnotherDesk; // else deleted from this browser after Yes
     } cases[] = {
-        {"deleted from this browser", "1390/05/31#1",
-         [](ServiceBrowserTest& t, qint64) {
-             QApplication::setActiveWindow(FormViewService);
-             t.prompts.onModal = [](QWidget&) { QTest::mouseClick(FormConfirm->BitBtn1, Qt::LeftButton); };
-             QTest::mouseClick(FormViewService->BitBtn2, Qt::LeftButton);
-             t.prompts.onModal = nullptr;
-         }},
-        {"deleted by another desk", "1390/05/31#2",
-         [](ServiceBrowserTest& t, qint64 key) {
-             t.db.exec("delete from service where rowid=" + QString::number(key));
-         }},
+        {"deleted from this browser", "1390/05/31#1", false},
+        {"deleted by another desk", "1390/05/31#2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -487,7 +478,14 @@ TEST_F(ServiceBrowserTest, ACorrectionOfAServiceDeletedMeanwhileWritesNothingAnd
         const qint64 key = DM->QueryViewService->currentKey();
         QTest::keyClick(FormViewService->DBGrid1, Qt::Key_Return);
         ASSERT_TRUE(FormService->isVisible());
-        c.removeIt(*this, key);
+        if (c.byAnotherDesk) {
+            db.exec("delete from service where rowid=" + QString::number(key));
+        } else {
+            QApplication::setActiveWindow(FormViewService);
+            prompts.onModal = [](QWidget&) { QTest::mouseClick(FormConfirm->BitBtn1, Qt::LeftButton); };
+            QTest::mouseClick(FormViewService->BitBtn2, Qt::LeftButton);
+            prompts.onModal = nullptr;
+        }
         ASSERT_TRUE(stored(db, "select rowid from service where rowid=" + QString::number(key)).isEmpty());
         const QStringList before = table();
 
