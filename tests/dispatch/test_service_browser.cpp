@@ -504,6 +504,42 @@ TEST_F(ServiceBrowserTest, ACorrectionOfAServiceDeletedMeanwhileWritesNothingAnd
     }
 }
 
+TEST_F(ServiceBrowserTest, ACorrectionTheFileRefusesKeepsTheFieldsAndIsStoredOnceWhenPressedAgain)
+{
+    openBrowser();
+    select("1390/05/15#3");
+    const qint64 key = DM->QueryViewService->currentKey();
+    QTest::keyClick(FormViewService->DBGrid1, Qt::Key_Return);
+    ASSERT_TRUE(FormService->isVisible());
+    QApplication::setActiveWindow(FormService);
+    const QStringList before = table();
+    retype(FormService->EditMoney, "71000");
+
+    // The commit refused, as on a full disk: nothing stored, the window as it was.
+    DM->db().failNextCommit();
+    QTest::mouseClick(FormService->BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    prompts.messages.clear();
+    EXPECT_EQ(table(), before);
+    EXPECT_FALSE(DM->db().inTransaction());
+    EXPECT_TRUE(FormService->isVisible());
+    EXPECT_EQ(FormService->EditMoney->text(), "71000");
+    EXPECT_EQ(FormService->NumberHold, 1);
+
+    // Pressed again: that row, once.
+    QTest::mouseClick(FormService->BitBtn2, Qt::LeftButton);
+    noMessages();
+    EXPECT_FALSE(FormService->isVisible());
+    const QStringList after = table();
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i) {
+        if (after[i].startsWith(QString::number(key) + "|"))
+            EXPECT_TRUE(after[i].contains("|710000000|71000000|")) << after[i].toStdString();
+        else
+            EXPECT_EQ(after[i], before[i]);
+    }
+}
+
 // ---------------------------------------------------------------- delete
 
 TEST_F(ServiceBrowserTest, DeleteActsOnlyAfterYesAndOnTheSelectedService)
