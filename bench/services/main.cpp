@@ -218,10 +218,13 @@ int main(int argc, char** argv)
         whole.start();
         const bool shownList = QRservice2->Preview();
         poll.stop();
-        std::printf("stop while laying out 100,000: %s; window seen and stopped: %s; desk back %.1f ms after "
-                    "the click (%.0f ms in all)\n",
-                    shownList ? "NOT stopped" : "stopped", clicked ? "yes" : "no",
-                    clicked ? double(sinceStop.nsecsElapsed()) / 1e6 : -1.0, double(whole.nsecsElapsed()) / 1e6);
+        if (clicked)
+            std::printf("stop while laying out 100,000: %s; desk back %.1f ms after the click (%.0f ms in all)\n",
+                        shownList ? "NOT stopped" : "stopped", double(sinceStop.nsecsElapsed()) / 1e6,
+                        double(whole.nsecsElapsed()) / 1e6);
+        else
+            std::printf("stop: the list was laid out in %.0f ms, before the progress window would show\n",
+                        double(whole.nsecsElapsed()) / 1e6);
     }
 
     for (const QString& m : prompts.messages)
