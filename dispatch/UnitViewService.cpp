@@ -116,6 +116,8 @@ TFormViewService::TFormViewService(QWidget* parent) : TFormBase(parent)
         {"service_percent", QStringLiteral("سهم آژانس"), -1},
     });
     DBGrid1->setEditable(false);
+    // Lines are chosen with the arrows; Tab leaves the grid for the search fields.
+    DBGrid1->setTabKeyNavigation(false);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     auto* gridRow = new QHBoxLayout;
     gridRow->setContentsMargins(10, 0, 10, 0);

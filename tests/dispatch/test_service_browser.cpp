@@ -725,8 +725,12 @@ TEST_F(ServiceBrowserTest, ByKeysFromF7ThroughACorrectionADeletionAndThePrintedL
     EXPECT_EQ(listed(), kEveryService);
     ASSERT_EQ(FormViewService->focusWidget(), FormViewService->DBGrid1);
 
-    // The month typed digit by digit into the two dates; Enter between them.
-    typeDate(FormViewService->MaskEdit1, "900501");
+    // Tab to the first date; the month typed digit by digit into the two dates, Enter
+    // between them.
+    QTest::keyClick(FormViewService->DBGrid1, Qt::Key_Tab);
+    ASSERT_EQ(FormViewService->focusWidget(), FormViewService->MaskEdit1);
+    FormViewService->MaskEdit1->setCursorPosition(2);
+    QTest::keyClicks(FormViewService->MaskEdit1, "900501");
     QTest::keyClick(FormViewService->MaskEdit1, Qt::Key_Return);
     ASSERT_EQ(FormViewService->focusWidget(), FormViewService->MaskEdit2);
     FormViewService->MaskEdit2->setCursorPosition(2);
