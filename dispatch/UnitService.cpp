@@ -6,6 +6,7 @@
 #include "controls/ScreenFonts.h"
 #include "controls/Session.h"
 #include "data/Balances.h"
+#include "data/Database.h"
 #include "data/Errors.h"
 #include "data/PendingRow.h"
 #include "data/ServiceRegister.h"
@@ -31,6 +32,8 @@ const QString kNoSuchCode = QStringLiteral("اين كد وجود ندارد");
 const QString kNoCredit = QStringLiteral("راننده اعتبار کافي ندارد");
 const QString kCreditCaption = QStringLiteral("اعتبار :");
 const QString kBalanceCaption = QStringLiteral("مانده حساب راننده :");
+const QString kNotOpen = QStringLiteral("سرويسي براي ويرايش باز نيست؛ آن را دوباره از ليست سرويس ها باز كنيد");
+const QString kGone = QStringLiteral("اين سرويس ديگر در فايل نيست و ويرايش آن ثبت نشد");
 
 QString workingDate() { return Session::instance().workingDate(); }
 
@@ -194,6 +197,7 @@ void TFormService::NewService()
     BitBtn1->show();
     BitBtn2->hide();
     EditMode = false;
+    heldKey_ = -1;
     forms::bringUp(this);
 }
 
@@ -225,10 +229,14 @@ void TFormService::FillFromCall(const QString& driverId, const QString& driverNa
 
 void TFormService::LoadService()
 {
+    const Table& s = *DM->ADOTableService;
+    const qint64 key = s.currentKey();
+    if (key < 0)
+        return;
     QScopedValueRollback f(filling_, true);
     forms::bringUp(this);
     NumberHold = 1;
-    const Table& s = *DM->ADOTableService;
+    heldKey_ = key;
     EditServiceId->setText(s.asString(QStringLiteral("service_id")));
     EditDriverId->setText(s.asString(QStringLiteral("driver_id")));
     EditDriverName->setText(s.asString(QStringLiteral("driver_name")));
@@ -489,16 +497,36 @@ void TFormService::BitBtn2Click()
         return;
     }
     const ServiceValues v = ServiceValues::read(*this);
+    // The service the browser opened, wherever the service table's current row is now:
+    // registering a service or a payment meanwhile moves it. A service stored by another
+    // desk after this table object was opened is found in a fresh snapshot; a service
+    // deleted meanwhile is not written at all.
     Table& services = *DM->ADOTableService;
-    // Without a current row, beginning an edit would begin a new row instead.
-    if (services.recordCount() == 0 || services.recNo() < 0)
-        throw AppError(QStringLiteral("سرويسي براي ويرايش باز نيست؛ آن را دوباره از ليست سرويس ها باز كنيد"));
+    if (heldKey_ < 0)
+        throw AppError(kNotOpen);
+    if (!services.moveToKey(heldKey_)) {
+        services.refresh();
+        if (!services.moveToKey(heldKey_))
+            throw AppError(kGone);
+    }
     {
+        // Under the file's write lock the row must still be there: another desk may have
+        // deleted it, and an update of no row would pass for a stored edit.
+        Database& db = services.database();
+        Database::Transaction tx(db);
+        const bool stored = [&] {
+            Stmt st = db.prepare(QStringLiteral("select 1 from service where rowid=?"));
+            st.bindInt(1, heldKey_);
+            return st.step();
+        }();
+        if (!stored)
+            throw AppError(kGone);
         PendingRow row(services, PendingRow::Edit);
         writeServiceRow(services, rowOf(*this, v));
         services.setAsString(QStringLiteral("service_action"),
                              QStringLiteral("انجام سرويس شماره ") + EditServiceId->text());
         row.post();
+        tx.commit();
     }
 
     QScopedValueRollback f(filling_, true);

@@ -31,8 +31,11 @@ public:
                       const QString& acountName, const QString& origin, const QString& credit);
     // Correction of the service table's current row (the service browser): shows the
     // window, holds the number, fills every field from the row, shows the edit button
-    // and puts the focus on the amount.
+    // and puts the focus on the amount. The row's key is kept: the edit step writes that
+    // row, wherever the table's current row has moved meanwhile.
     void LoadService();
+    // The key of the service row being corrected; -1 when none is loaded.
+    qint64 heldKey() const { return heldKey_; }
 
     // --- handlers ---
     void EditDriverIdExit(); // driver look-up (Enter in the code field, or leaving it)
@@ -84,6 +87,7 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     void leaveEditButton(); // an opening moves the focus off the edit button
 
+    qint64 heldKey_ = -1;    // the row LoadService filled the window from
     bool lookingUp_ = false; // a look-up is moving the focus itself
     bool filling_ = false;   // an opening operation is moving the focus
 };

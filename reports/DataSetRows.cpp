@@ -14,5 +14,10 @@ void DataSetRows::first()
 bool DataSetRows::eof() const { return ds_.eof(); }
 void DataSetRows::next() { ds_.next(); }
 QString DataSetRows::text(const QString& field) const { return ds_.asString(field); }
+int DataSetRows::count() const
+{
+    ds_.open();
+    return ds_.recordCount();
+}
 
 } // namespace reports

@@ -22,12 +22,26 @@ std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const Document& document,
     auto owned = std::make_unique<QPrintPreviewDialog>(&printer);
     QPrintPreviewDialog& dialog = *owned;
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter* p) {
-        // The printer dialog may have changed the paper; the document prints on its own.
-        p->setFullPage(true);
-        QPainter painter(p);
-        paintDocument(painter, *p, document);
-    });
+    auto firstRun = std::make_shared<bool>(true);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&document, &dialog, firstRun](QPrinter* p) {
+                         // The printer dialog may have changed the paper; the document prints on its own.
+                         p->setFullPage(true);
+                         bool whole = true;
+                         {
+                             QPainter painter(p);
+                             whole = paintDocument(painter, *p, document, Progress::current());
+                         }
+                         // Stopped by the operator: while the preview is being made, the preview goes;
+                         // while printing, the print run is given up.
+                         if (!whole) {
+                             if (*firstRun)
+                                 QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+                             else
+                                 p->abort();
+                         }
+                         *firstRun = false;
+                     });
 
     if (QToolBar* bar = dialog.findChild<QToolBar*>()) {
         bar->addSeparator();
@@ -43,7 +57,7 @@ std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const Document& document,
                 return;
             if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 path += QStringLiteral(".pdf");
-            if (!saveAsPdf(document, path))
+            if (!saveAsPdf(document, path, &Progress::current()))
                 Prompts::current().message(QStringLiteral("فايل %1 نوشته نشد").arg(path));
         });
         QAction* close = bar->addAction(dialog.style()->standardIcon(QStyle::SP_DialogCloseButton),

@@ -1,5 +1,6 @@
 #include "reports/Render.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -7,6 +8,9 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <memory>
+#include <unordered_map>
 
 namespace reports {
 
@@ -18,7 +22,44 @@ QPageLayout pageLayoutFor(const Document& doc)
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY)
+namespace {
+
+// Lines shaped for one device, kept over the pages of one painting: a long list prints
+// the same dates, names and amounts over and over, and shaping them is the costly part
+// of painting it.
+class ShapedLines {
+public:
+    // The line's text shaped in a box of widthPx, ready to draw with its top at 0.
+    const QTextLayout& of(const QString& text, const QFont& font, double widthPx, const QTextOption& option,
+                          QPaintDevice* device)
+    {
+        const QString key = font.key() + QLatin1Char('\x1f') + font.families().join(QLatin1Char(',')) +
+                            QLatin1Char('\x1f') + QString::number(widthPx, 'g', 10) + QLatin1Char('\x1f') +
+                            QString::number(int(option.alignment())) + QLatin1Char('\x1f') +
+                            QString::number(int(option.textDirection())) + QLatin1Char('\x1f') + text;
+        auto it = done_.find(key);
+        if (it != done_.end())
+            return *it->second;
+        if (done_.size() >= kMostKept)
+            done_.clear();
+        auto layout = std::make_unique<QTextLayout>(text, font, device);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine l = layout->createLine();
+        if (l.isValid()) {
+            l.setLineWidth(widthPx);
+            l.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        return *done_.emplace(key, std::move(layout)).first->second;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 20000;
+    std::unordered_map<QString, std::unique_ptr<QTextLayout>> done_;
+};
+
+void paintPageWith(QPainter& painter, const Page& page, double dpiX, double dpiY, ShapedLines& shaped)
 {
     const double sx = dpiX / 25.4;
     const double sy = dpiY / 25.4;
@@ -52,17 +93,11 @@ void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY)
         for (const PlacedLine& line : box.lines) {
             // Each line is shaped again at this device's resolution, aligned in the box's
             // width and set on the baseline layout chose.
-            QTextLayout text(line.text, box.font, painter.device());
-            text.setTextOption(option);
-            text.beginLayout();
-            QTextLine l = text.createLine();
-            if (l.isValid()) {
-                l.setLineWidth(r.width());
-                l.setPosition(QPointF(0, 0));
-            }
-            text.endLayout();
-            if (l.isValid())
+            const QTextLayout& text = shaped.of(line.text, box.font, r.width(), option, painter.device());
+            if (text.lineCount() > 0) {
+                const QTextLine l = text.lineAt(0);
                 text.draw(&painter, QPointF(r.left(), line.baseline * sy - l.ascent()));
+            }
         }
         painter.setClipping(false);
     }
@@ -77,29 +112,67 @@ void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY)
     painter.restore();
 }
 
-void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc)
+} // namespace
+
+void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY)
+{
+    ShapedLines shaped;
+    paintPageWith(painter, page, dpiX, dpiY, shaped);
+}
+
+namespace {
+
+template <class PageDone>
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Document& doc, PageDone pageDone)
 {
     const double dpiX = device.logicalDpiX();
     const double dpiY = device.logicalDpiY();
+    ShapedLines shaped;
     for (int i = 0; i < doc.pages.size(); ++i) {
         if (i > 0)
             device.newPage();
-        paintPage(painter, doc.pages[i], dpiX, dpiY);
+        paintPageWith(painter, doc.pages[i], dpiX, dpiY, shaped);
+        if (!pageDone(i + 1))
+            return false;
     }
+    return true;
 }
 
-bool saveAsPdf(const Document& doc, const QString& path)
+} // namespace
+
+void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Agency desk"));
-    writer.setPageLayout(pageLayoutFor(doc));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    paintDocument(painter, writer, doc);
-    return painter.end();
+    paintPages(painter, device, doc, [](int) { return true; });
+}
+
+bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc, Progress& progress)
+{
+    ProgressScope scope(progress, Progress::painting(), doc.pageCount());
+    return paintPages(painter, device, doc, [&scope](int done) { return scope.advance(done); });
+}
+
+bool saveAsPdf(const Document& doc, const QString& path, Progress* progress)
+{
+    bool whole = true;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(1200);
+        writer.setTitle(doc.title);
+        writer.setCreator(QStringLiteral("Agency desk"));
+        writer.setPageLayout(pageLayoutFor(doc));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        if (progress)
+            whole = paintDocument(painter, writer, doc, *progress);
+        else
+            paintDocument(painter, writer, doc);
+        if (!painter.end())
+            return false;
+    }
+    if (!whole)
+        QFile::remove(path);
+    return whole;
 }
 
 } // namespace reports

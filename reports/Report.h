@@ -10,6 +10,7 @@
 // current when it is printed); the summary once after the last row. A band that no
 // longer fits above the bottom margin starts a new page.
 #include "reports/Document.h"
+#include "reports/Progress.h"
 
 #include <QColor>
 #include <QMarginsF>
@@ -34,6 +35,8 @@ public:
     virtual void next() = 0;
     // The current row's field as text; empty when there is no current row.
     virtual QString text(const QString& field) const = 0;
+    // How many rows there are, when known without walking them; -1 otherwise.
+    virtual int count() const { return -1; }
 };
 
 // A data set as a row source: moves the data set's own current row.
@@ -44,6 +47,7 @@ public:
     bool eof() const override;
     void next() override;
     QString text(const QString& field) const override;
+    int count() const override;
 
 private:
     DataSet& ds_;
@@ -149,8 +153,13 @@ public:
     Document layout() const;
     // Lays the report out over the given rows (nullptr: no rows at all).
     Document layout(RowSource* rows) const;
+    // As layout(rows), telling progress of each row laid out; nothing when the operator
+    // stopped it.
+    std::optional<Document> layout(RowSource* rows, Progress& progress) const;
     // Lays the report out anew and shows it in the report preview; returns when closed.
-    void Preview() const;
+    // A long list shows its progress and may be stopped by the operator: then nothing is
+    // shown and the answer is false.
+    bool Preview() const;
 
     QString title;
     PageSetup page;

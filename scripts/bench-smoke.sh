@@ -12,6 +12,7 @@ export QT_QPA_PLATFORM=offscreen
 timeout 600 "$build/bench/bench_startup" "$work/demo.mdb"
 timeout 600 "$build/bench/bench_dispatch" "$work/demo.mdb" --reps 5
 timeout 600 "$build/bench/bench_accounts" "$work/demo.mdb" --reps 3
+timeout 600 "$build/bench/bench_services" "$work/demo.mdb" --reps 3
 timeout 600 "$build/bench/bench_report_list" 300
 timeout 600 "$build/bench/bench_login" --reps 3
 echo "benchmarks ran to the end"

@@ -16,6 +16,7 @@
 #include "dispatch/UnitSelectDriver.h"
 #include "dispatch/UnitSelectPrice.h"
 #include "dispatch/UnitService.h"
+#include "dispatch/UnitViewService.h"
 #include "masterdata/UnitAcount.h"
 #include "masterdata/UnitDriver.h"
 #include "masterdata/UnitPayeh.h"
@@ -56,6 +57,7 @@ void wireCommands()
 {
     FormMain->setCommand(FormMain->N2, [] { FormService->NewService(); });
     FormMain->setCommand(FormMain->N17, [] { FormDriverBes->NewPayment(); });
+    FormMain->setCommand(FormMain->N18, [] { forms::bringUp(FormViewService); });
     FormMain->setCommand(FormMain->N20, [] { forms::bringUp(FormViewDriverBes); });
     FormMain->setCommand(FormMain->N4, [] {
         FormDriver->show();
@@ -187,7 +189,8 @@ bool createWindows(const QString& dbPath)
         progress->step();
         make(FormDriverBes);
         progress->step();
-        // service browser
+        make(FormViewService);
+        progress->step();
         make(FormViewDriverBes);
         progress->step();
         make(FormDriverMande);
