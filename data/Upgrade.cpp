@@ -28,6 +28,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
          [](Database& db) { recreateSummaries(db); }},
         {3, "an index that answers the statistics of a date range on its own",
          [](Database& db) { db.exec(statisticsIndexStatement()); }},
+        {6, "the call log keeps a caller's number whole: its number column takes 255 characters",
+         [](Database& db) { rebuildTable(db, QStringLiteral("cid")); }},
     };
     return steps;
 }

@@ -4,7 +4,6 @@
 // status bar with its clock. It sets the working date of the run (see controls/Session.h).
 #include <QLabel>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -13,8 +12,8 @@
 
 class QAction;
 class QMenu;
+class TCallerPanel;
 class TDateEdit;
-class TDBGrid;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -45,16 +44,8 @@ public:
     QLabel* Label2; // heading: the agency's title
     QPushButton *BitBtn2, *BitBtn3, *BitBtn4, *BitBtn5, *BitBtn6;
     QPushButton *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn10, *BitBtn11;
-    // caller panel
-    QWidget* CallerPanel;
-    QLabel* Label3;
-    QPlainTextEdit* Memo1;
-    TDBGrid* DBGrid3;
-    TDBGrid* DBGrid1;
-    QLabel* Label4;
-    TDBGrid* DBGrid2;
-    QLabel* Label5;
-    QPushButton* BitBtn1;
+    // the caller panel (callerid/CallerPanel.h), hidden until the caller display is on
+    TCallerPanel* CallerPanel;
     // bottom
     QLabel* Label1;
     TDateEdit* MaskEdit1;
