@@ -6,7 +6,6 @@
 #include "accounts/UnitDriverMande.h"
 #include "accounts/UnitViewDriverBes.h"
 #include "callerid/CallerPanel.h"
-#include "callerid/UnitPOS_CIDR.h"
 #include "callerid/UnitSample.h"
 #include "controls/Forms.h"
 #include "controls/Prompts.h"
@@ -121,8 +120,6 @@ void make(T*& global, Args&&... args)
 bool createWindows(const QString& dbPath)
 {
     TFormProgress* progress = nullptr;
-    // The caller-ID device library is bound once, before any window exists.
-    cidr::load();
     try {
         make(FormEnter);
         progress = new TFormProgress;
