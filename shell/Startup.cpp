@@ -6,6 +6,7 @@
 #include "accounts/UnitDriverMande.h"
 #include "accounts/UnitViewDriverBes.h"
 #include "callerid/CallerPanel.h"
+#include "callerid/UnitPhoneButton.h"
 #include "callerid/UnitSample.h"
 #include "controls/Forms.h"
 #include "controls/Prompts.h"
@@ -89,6 +90,7 @@ void wireCommands()
 void initApplication()
 {
     initDeskResources();
+    TPhoneButton::loadPictures(); // the line indicator's pictures, decoded once
     QApplication::setApplicationName(QStringLiteral("agency-desk"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The screens are designed in Windows faces. On screen a compact Persian face stands
