@@ -136,7 +136,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     // --- caller panel, hidden until the caller display is switched on ---
     CallerPanel = new TCallerPanel(central);
     CallerPanel->setVisible(false);
-    v->addWidget(CallerPanel, 1);
+    v->addWidget(CallerPanel, 100); // when shown, it takes the room the spacer below keeps
     v->addStretch(0);
     auto* spacer = new QWidget(central);
     spacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
