@@ -261,7 +261,7 @@ TEST_F(CidrQueue, AHandlersNestedEventLoopDoesNotRunTheNextEvents)
 {
     std::vector<QString> order;
     queue.setHandler([&](int, const QString& text) {
-        order << text + QStringLiteral(" begins");
+        order.push_back(text + QStringLiteral(" begins"));
         if (text == QStringLiteral("A")) {
             // A message box's own event loop, during which more events come in.
             queue.push(1, QStringLiteral("B"));
@@ -270,7 +270,7 @@ TEST_F(CidrQueue, AHandlersNestedEventLoopDoesNotRunTheNextEvents)
             QTimer::singleShot(80, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        order << text + QStringLiteral(" ends");
+        order.push_back(text + QStringLiteral(" ends"));
     });
     queue.push(1, QStringLiteral("A"));
     QElapsedTimer t;
