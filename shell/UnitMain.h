@@ -2,6 +2,8 @@
 // The main window: heading with the agency's title, the two rows of command buttons,
 // the main menu with its function keys, the caller panel, the working date field and the
 // status bar with its clock. It sets the working date of the run (see controls/Session.h).
+#include "callerid/CallerPanel.h"
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -12,7 +14,6 @@
 
 class QAction;
 class QMenu;
-class TCallerPanel;
 class TDateEdit;
 
 class TFormMain : public QMainWindow {

@@ -19,12 +19,22 @@
 #include <QTest>
 
 #include <string>
+#include <vector>
 
 namespace monitor_test {
 
 using namespace typing;
 
 inline const QString kDay = QStringLiteral("1405/09/20");
+
+// Texts as the test's messages print them.
+inline std::vector<std::string> strs(const QStringList& l)
+{
+    std::vector<std::string> out;
+    for (const QString& t : l)
+        out.push_back(t.toStdString());
+    return out;
+}
 
 // What the device was asked, and what it answers.
 struct FakeDevice {

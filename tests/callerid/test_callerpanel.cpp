@@ -16,7 +16,8 @@ protected:
         MonitorTest::SetUp();
         if (HasFatalFailure())
             return;
-        FormMain->show();
+        FormMain->show(); // its first showing sets today's date: the test's day again
+        FormMain->setWorkingDate(kDay);
         QApplication::setActiveWindow(FormMain);
         announce(2);
     }
@@ -61,7 +62,7 @@ TEST_F(RegisterFromCallTest, TheCallFillsTheServiceWindowWithTheNextDriverInTurn
         EXPECT_EQ(serviceFields(), c.fields);
         EXPECT_EQ(FormService->MaskEdit1->text(), kDay);
         EXPECT_EQ(FormService->EditServiceId->text(), "1");
-        EXPECT_EQ(QApplication::focusWidget(), FormService->EditTarget);
+        EXPECT_EQ(FormService->focusWidget(), FormService->EditTarget);
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
     }
 }
@@ -107,7 +108,7 @@ TEST_F(RegisterFromCallTest, ACallDuringACorrectionStartsANewServiceAndLeavesThe
     typeEnter(FormService->EditTarget, "فرودگاه");
     typeEnter(FormService->EditMoney, "1000");
     prompts.answers << false;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(FormService->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(stored(db, "select service_id || '|' || driver_id || '|' || acount_id || '|' || service_target_add "
                          "from service order by service_id"),
               (QStringList{"5|4|13|مقصد قديم", "6|2|11|فرودگاه"}));
@@ -128,24 +129,36 @@ TEST_F(RegisterFromCallTest, WithNoCallAndNoDriverInTurnTheFieldsStayEmpty)
 TEST_F(MonitorTest, AValueTypedIntoTheTurnListIsStoredInThatDriversRow)
 {
     FormMain->show();
+    QApplication::setActiveWindow(FormMain);
     TDBGrid* grid = panel()->DBGrid3;
-    ASSERT_EQ(rowTexts(grid->model(), 1), (QStringList{"راننده يك", "2", "500"}));
+    // The cell editor the first key opened.
+    auto editor = [grid]() -> QLineEdit* {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    ASSERT_EQ(strs(rowTexts(grid->model(), 1)), strs({"راننده يك", "2", "500"}));
     // The credit of the second driver in turn (code 1), typed as the operator does.
     clickCell(grid, 1, 2);
-    QTest::keyClicks(grid, "900");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(stored(db, "select driver_credit from driver where driver_id = 1"), QStringList{"5000000"});
+    QTest::keyClick(grid, Qt::Key_9); // the first key opens the cell
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "00");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(strs(stored(db, "select driver_credit from driver where driver_id = 1")), strs({"5000000"}));
     clickCell(grid, 0, 2); // leaving the row stores it
-    EXPECT_EQ(stored(db, "select driver_id || '|' || driver_credit from driver order by driver_id"),
-              (QStringList{"1|9000000", "2|7000000", "3|0", "4|10000000"}));
-    EXPECT_EQ(rowTexts(grid->model(), 1), (QStringList{"راننده يك", "2", "900"}));
+    EXPECT_EQ(strs(stored(db, "select driver_id || '|' || driver_credit from driver order by driver_id")),
+              strs({"1|9000000", "2|7000000", "3|0", "4|10000000"}));
+    EXPECT_EQ(strs(rowTexts(grid->model(), 1)), strs({"راننده يك", "2", "900"}));
 
     // A text the driver's row refuses is shown and nothing is stored.
     clickCell(grid, 2, 1);
-    QTest::keyClicks(grid, "abc");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(grid, Qt::Key_A);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "bc");
+    QTest::keyClick(editor(), Qt::Key_Return);
     clickCell(grid, 0, 1);
-    EXPECT_EQ(prompts.messages, QStringList{"'abc' is not a valid integer value"});
-    EXPECT_EQ(stored(db, "select driver_status from driver where driver_id = 4"), QStringList{"3"});
+    EXPECT_EQ(strs(prompts.messages), strs({"'abc' is not a valid integer value"}));
+    EXPECT_EQ(strs(stored(db, "select driver_status from driver where driver_id = 4")), strs({"3"}));
     EXPECT_FALSE(DM->db().inTransaction());
 }

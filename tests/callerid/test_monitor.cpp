@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include "users/Unit10.h"
 
 #include <limits>
 #include <thread>
@@ -201,9 +204,10 @@ TEST_F(MonitorTest, ACallerIsLoggedLookedUpAndColouredByTheNumberOfMatches)
         {"nobody", "99999999", "99999999|0||", TCallerPanel::noMatchColour(), 0},
         {"no number", "", "|0||", TCallerPanel::noMatchColour(), 0},
         {"a quote neither breaks nor injects", "1' or '1'='1", "1' or '1'='1|0||", TCallerPanel::noMatchColour(), 0},
-        {"a per cent sign is a per cent sign", "%", "%|0||", TCallerPanel::noMatchColour(), 0},
+        {"a per cent sign widens nothing", "1%5", "1%5|0||", TCallerPanel::noMatchColour(), 0},
         {"a literal per cent sign matches", "12%45", "12%45|14|درصد|كوچه يك", TCallerPanel::oneMatchColour(), 1},
-        {"an underscore matches only itself", "55-66", "55-66|0||", TCallerPanel::noMatchColour(), 0},
+        {"an underscore matches only itself", "776_55", "776_55|0||", TCallerPanel::noMatchColour(), 0},
+        {"a literal underscore matches", "55_66", "55_66|15|خط زير|كوچه دو", TCallerPanel::oneMatchColour(), 1},
         {"a backslash", "12\\45", "12\\45|0||", TCallerPanel::noMatchColour(), 0},
         {"a number far longer than the old column is kept whole", QString(40, '7') + "88776655",
          QString(40, '7') + "88776655|11|پارس|خيابان ولي عصر ۱۲", TCallerPanel::oneMatchColour(), 1},
@@ -215,7 +219,7 @@ TEST_F(MonitorTest, ACallerIsLoggedLookedUpAndColouredByTheNumberOfMatches)
         SCOPED_TRACE(c.what);
         fire(1, "C" + c.number + ",12051430");
         expectedRows << c.row + tail;
-        EXPECT_EQ(cidRows(), expectedRows);
+        EXPECT_EQ(strs(cidRows()), strs(expectedRows));
         EXPECT_EQ(panel()->matchColour(), c.colour);
         EXPECT_EQ(DM->QueryFTel->recordCount(), c.matches);
         EXPECT_EQ(FormSample->phone(1)->CallerText(), c.number);
@@ -289,15 +293,15 @@ TEST_F(MonitorTest, ListeningAndRecordingByMouse)
     };
     QTest::mouseClick(two, Qt::LeftButton);
     EXPECT_EQ(device().plays, QList<int>{2});
-    EXPECT_EQ(marks(), "P- -- --");
+    EXPECT_EQ(marks().toStdString(), "-- P- --");
     QTest::mouseClick(one, Qt::LeftButton); // listening moves
-    EXPECT_EQ(marks(), "-- P- --");
+    EXPECT_EQ(marks().toStdString(), "P- -- --");
     QTest::mouseClick(one, Qt::LeftButton); // the line listened to: stops
     EXPECT_EQ(device().plays, (QList<int>{2, 1, 0}));
-    EXPECT_EQ(marks(), "-- -- --");
+    EXPECT_EQ(marks().toStdString(), "-- -- --");
     device().playAnswer = 0; // the device refuses: nothing marked
     QTest::mouseClick(two, Qt::LeftButton);
-    EXPECT_EQ(marks(), "-- -- --");
+    EXPECT_EQ(marks().toStdString(), "-- -- --");
 
     QTest::mouseClick(two, Qt::RightButton); // record: asked, marked on confirmation
     EXPECT_EQ(device().saves, QStringList{"2:" + FormSample->RecordingFileName(2, FormSample->now())});

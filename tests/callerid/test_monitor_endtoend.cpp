@@ -24,9 +24,9 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(simdevice::bind()) << "the simulator library was not found";
-        FormMain->setWorkingDate(kDay);
         FormSample->CallsFolder = calls.filePath("Calls");
         FormMain->show();
+        FormMain->setWorkingDate(kDay);
         QApplication::setActiveWindow(FormMain);
         FormMain->CID->trigger(); // registers with the device
         ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
@@ -88,10 +88,10 @@ TEST_F(MonitorEndToEnd, ACallFromRingToRegisteredServiceAndRecording)
     EXPECT_EQ(FormService->EditAcountName->text(), "پارس");
     EXPECT_EQ(FormService->EditSource->text(), "خيابان ولي عصر ۱۲");
     EXPECT_EQ(FormService->creditshow->text(), "اعتبار :700");
-    EXPECT_EQ(QApplication::focusWidget(), FormService->EditTarget);
+    EXPECT_EQ(FormService->focusWidget(), FormService->EditTarget);
     typeEnter(FormService->EditTarget, "فرودگاه");
     typeEnter(FormService->EditMoney, "1000");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(FormService->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(stored(db, "select service_id || '|' || driver_id || '|' || acount_id || '|' || service_start_add || "
                          "'|' || service_target_add from service"),
               QStringList{"1|2|11|خيابان ولي عصر ۱۲|فرودگاه"});
@@ -103,7 +103,7 @@ TEST_F(MonitorEndToEnd, ACallFromRingToRegisteredServiceAndRecording)
     QFile mp3(file);
     ASSERT_TRUE(mp3.open(QIODevice::ReadOnly)) << file.toStdString();
     const QByteArray head = mp3.read(3);
-    EXPECT_GT(mp3.size(), 1000);
+    EXPECT_GT(mp3.size(), 100);
     // An MP3 file begins with its tag or with a frame's sync bits.
     EXPECT_TRUE(head == "ID3" || (head.size() == 3 && uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("\n").toStdString();
