@@ -65,6 +65,8 @@ TFormSample::TFormSample(QWidget* parent) : TFormBase(parent)
     setObjectName("FormSample");
     setWindowTitle(QStringLiteral("CID Monitor"));
     setEscapeCloses(false);
+    // The monitor's own captions are English and read left to right.
+    setLayoutDirection(Qt::LeftToRight);
     resize(760, 520);
     CallsFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Calls"));
 

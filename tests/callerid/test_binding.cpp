@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <map>
 #include <stdexcept>
@@ -297,7 +299,20 @@ TEST_F(CidrQueue, AFailingHandlerDoesNotStopTheQueue)
 // file's write lock, so that a call log row is never written inside another step.
 class CidrQueueDesk : public AppTest {
 protected:
-    simdevice::Events events;
+    // Taken after the windows exist: the line monitor sets the queue's handler when it is
+    // created, and this test's handler stands in for it.
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        cidr::EventQueue::instance().setBusy({});
+        collector.emplace();
+    }
+    void TearDown() override
+    {
+        collector.reset();
+        AppTest::TearDown();
+    }
+    std::optional<simdevice::Events> collector;
 };
 
 TEST_F(CidrQueueDesk, EventsWaitForTheDesksOpenTransaction)
@@ -307,11 +322,11 @@ TEST_F(CidrQueueDesk, EventsWaitForTheDesksOpenTransaction)
         Database::Transaction step(DM->db());
         queue.push(2, QStringLiteral("C09121234567,03141230"));
         EXPECT_EQ(queue.drain(), 0);
-        EXPECT_TRUE(events.got.empty());
+        EXPECT_TRUE(collector->got.empty());
         step.commit();
     }
     EXPECT_EQ(queue.drain(), 1);
-    EXPECT_EQ(events.got, (std::vector<Event>{{2, QStringLiteral("C09121234567,03141230")}}));
+    EXPECT_EQ(collector->got, (std::vector<Event>{{2, QStringLiteral("C09121234567,03141230")}}));
 }
 
 } // namespace
