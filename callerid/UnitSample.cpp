@@ -67,6 +67,9 @@ TFormSample::TFormSample(QWidget* parent) : TFormBase(parent)
     setEscapeCloses(false);
     // The monitor's own captions are English and read left to right.
     setLayoutDirection(Qt::LeftToRight);
+    // Shown only for a moment to run its start-up: it never takes the keyboard from the
+    // window the operator is typing in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     resize(760, 520);
     CallsFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Calls"));
 
