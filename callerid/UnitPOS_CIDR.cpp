@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #  include <dlfcn.h>
@@ -32,15 +33,20 @@ struct Binding {
     bool attempted = false;
     EntryPoints device;
     QString from;
-    // The library stays loaded until the program ends (it may run threads of its own that
-    // call the event procedure), so the QLibrary is never unloaded, only forgotten.
-    QLibrary* library = nullptr;
 };
 
 Binding& binding()
 {
     static Binding b;
     return b;
+}
+
+// A bound library stays loaded until the program ends (it may run threads of its own that
+// call the event procedure), even when the binding forgets it.
+std::vector<QLibrary*>& keptLibraries()
+{
+    static std::vector<QLibrary*> kept;
+    return kept;
 }
 
 QString fromUtf16(const cidr_char* text)
@@ -69,7 +75,11 @@ bool tryLibrary(const QString& name)
 {
     auto lib = std::make_unique<QLibrary>(name);
     if (!lib->load()) {
-        qCDebug(lcCidr).noquote() << QStringLiteral("device library not at %1: %2").arg(name, lib->errorString());
+        // A file that is there but does not load (another architecture, a missing library of
+        // its own) is worth a line; a name that the search does not find is not.
+        if (QFileInfo(name).isAbsolute() && QFileInfo::exists(name))
+            qCWarning(lcCidr).noquote()
+                << QStringLiteral("device library %1 does not load: %2").arg(name, lib->errorString());
         return false;
     }
     EntryPoints found;
@@ -99,7 +109,7 @@ bool tryLibrary(const QString& name)
     Binding& b = binding();
     b.device = found;
     b.from = file;
-    b.library = lib.release();
+    keptLibraries().push_back(lib.release());
     qCInfo(lcCidr).noquote() << QStringLiteral("device library loaded from %1").arg(b.from);
     return true;
 }
@@ -153,7 +163,6 @@ void bindForTests(const EntryPoints& device)
     b.attempted = true;
     b.device = device;
     b.from = QStringLiteral("(bound for tests)");
-    b.library = nullptr;
 }
 
 void unbind()
