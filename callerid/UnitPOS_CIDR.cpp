@@ -260,12 +260,12 @@ struct EventQueue::Impl {
     // message box runs a nested event loop, and the events arriving then wait for it.
     int handle(qsizetype most)
     {
-        if (handling || isBusy())
+        if (handling || !handler || isBusy())
             return 0;
         handling = true;
         int done = 0;
         while (done < most) {
-            if (done > 0 && isBusy())
+            if (done > 0 && (!handler || isBusy()))
                 break;
             std::pair<int, QString> event;
             {
@@ -276,14 +276,10 @@ struct EventQueue::Impl {
                 events.pop_front();
             }
             ++done;
-            if (!handler) {
-                qCDebug(lcCidr).noquote() << QStringLiteral("device event without a handler: line %1, \"%2\"")
-                                                 .arg(event.first)
-                                                 .arg(event.second);
-                continue;
-            }
             try {
-                handler(event.first, event.second);
+                // A copy: the handler may set another handler while it runs.
+                const Handler current = handler;
+                current(event.first, event.second);
             } catch (const std::exception& e) {
                 qCWarning(lcCidr).noquote() << QStringLiteral("device event on line %1 (\"%2\") failed: %3")
                                                    .arg(event.first)
@@ -311,7 +307,8 @@ struct EventQueue::Impl {
     // Asks for the next turn when events wait: at once, or a little later while held.
     void schedule()
     {
-        if (pending() == 0)
+        // Without a handler events wait until one is set.
+        if (!handler || pending() == 0)
             return;
         const int delay = (handling || isBusy()) ? heldRetryMs : 0;
         if (step->isActive() && step->interval() <= delay)
@@ -344,7 +341,11 @@ EventQueue& EventQueue::instance()
     return *queue;
 }
 
-void EventQueue::setHandler(Handler handler) { d->handler = std::move(handler); }
+void EventQueue::setHandler(Handler handler)
+{
+    d->handler = std::move(handler);
+    d->schedule();
+}
 
 void EventQueue::setBusy(std::function<bool()> busy) { d->busy = std::move(busy); }
 

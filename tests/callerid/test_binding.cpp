@@ -246,6 +246,18 @@ TEST_F(CidrQueue, EventsWaitWhileTheDeskIsBusy)
     EXPECT_EQ(got, (std::vector<Event>{{1, QStringLiteral("R1")}, {1, QStringLiteral("C0912,03141230")}}));
 }
 
+TEST_F(CidrQueue, EventsWaitForAHandler)
+{
+    queue.setHandler({});
+    queue.push(0, QString());
+    queue.push(1, QStringLiteral("R1"));
+    EXPECT_EQ(queue.drain(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queue.pending(), 2);
+    queue.setHandler([&](int line, const QString& text) { events.got.emplace_back(line, text); });
+    EXPECT_EQ(events.take(2), (std::vector<Event>{{0, QString()}, {1, QStringLiteral("R1")}}));
+}
+
 TEST_F(CidrQueue, TheDeskBecomingBusyInsideAHandlerHoldsTheRest)
 {
     bool busy = false;
