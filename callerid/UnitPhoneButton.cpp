@@ -4,7 +4,6 @@
 #include "controls/ScreenFonts.h"
 
 #include <QDebug>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -168,24 +167,23 @@ void TPhoneButton::paintEvent(QPaintEvent*)
         const QColor red(255, 0, 0);
         p.setPen(QPen(red, 1));
         p.setBrush(red);
-        p.drawEllipse(QRect(QPoint(1, 20), QPoint(14, 34)));
+        p.drawEllipse(QRect(QPoint(1, 20), QPoint(13, 33))); // pixels 1 to 14, 20 to 34
     }
 
-    // The caller's number just under the picture, the keys pressed one line lower; the
-    // texts run left to right from the control's left edge whatever the window's direction.
-    const QFont font = fonts::screen(h);
-    p.setFont(font);
+    // The caller's number just under the picture, the keys pressed one line lower. A line's
+    // top is where the face's letters start: its baseline stands h below, as with the face
+    // the control was drawn for, so that a substitute face with taller ascenders still keeps
+    // the keys above the frame. The texts run left to right from the control's left edge
+    // whatever the window's direction, and stay inside the frame.
+    p.setFont(fonts::screen(h));
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
-    const int lineHeight = QFontMetrics(font).height();
-    const auto write = [&](const QString& text, int top) {
-        p.drawText(QRect(1, top, std::max(0, W - 2), lineHeight),
-                   Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine, text);
-    };
+    p.setClipRect(1, 1, std::max(0, W - 2), std::max(0, H - 2));
+    p.setLayoutDirection(Qt::LeftToRight);
     if (!callerText_.isEmpty())
-        write(callerText_, H - 2 * h - 2);
+        p.drawText(QPoint(1, H - 2 * h - 2 + h), callerText_);
     if (!digits_.isEmpty())
-        write(digits_, H - h - 2);
+        p.drawText(QPoint(1, H - h - 2 + h), digits_);
 }
 
 void TPhoneButton::timerEvent(QTimerEvent* e)

@@ -211,15 +211,20 @@ TEST_F(CidrQueue, EventsFromManyThreadsArriveWholeAndInEachThreadsOrder)
 
 TEST_F(CidrQueue, AFloodLeavesTheEventLoopTurning)
 {
-    for (int i = 0; i < 1000; ++i)
-        queue.push(1, QStringLiteral("R%1").arg(i));
-    // Something else the desk has to do, queued after the whole flood.
+    // Something else the desk has to do (a key press, a repaint) comes in while the flood
+    // is being handled; it runs long before the flood's end.
     std::size_t handledBefore = 0;
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = true;
-        handledBefore = events.got.size();
+    queue.setHandler([&](int line, const QString& text) {
+        if (events.got.empty())
+            QTimer::singleShot(0, [&] {
+                ran = true;
+                handledBefore = events.got.size();
+            });
+        events.got.emplace_back(line, text);
     });
+    for (int i = 0; i < 1000; ++i)
+        queue.push(1, QStringLiteral("R%1").arg(i));
     const auto got = events.take(1000);
     ASSERT_EQ(got.size(), 1000u);
     EXPECT_TRUE(ran);
@@ -241,6 +246,18 @@ TEST_F(CidrQueue, EventsWaitWhileTheDeskIsBusy)
     // Released without anyone asking: the queue looks again by itself.
     const auto got = events.take(2);
     EXPECT_EQ(got, (std::vector<Event>{{1, QStringLiteral("R1")}, {1, QStringLiteral("C0912,03141230")}}));
+}
+
+TEST_F(CidrQueue, EventsWaitForAHandler)
+{
+    queue.setHandler({});
+    queue.push(0, QString());
+    queue.push(1, QStringLiteral("R1"));
+    EXPECT_EQ(queue.drain(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queue.pending(), 2);
+    queue.setHandler([&](int line, const QString& text) { events.got.emplace_back(line, text); });
+    EXPECT_EQ(events.take(2), (std::vector<Event>{{0, QString()}, {1, QStringLiteral("R1")}}));
 }
 
 TEST_F(CidrQueue, TheDeskBecomingBusyInsideAHandlerHoldsTheRest)

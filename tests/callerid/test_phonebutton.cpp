@@ -431,6 +431,12 @@ TEST_F(PhoneButtonPaintTest, CallerTextAndKeysAreWrittenUnderThePictureFromTheLe
     // In a right-to-left window the texts still run from the left edge.
     panel->setLayoutDirection(Qt::RightToLeft);
     EXPECT_LT(ink(render()).left, 12);
+
+    // A text longer than the control stops at its frame.
+    button->SetCallerText(QString(80, QLatin1Char('8')));
+    const QImage image = render();
+    for (int y = H - 2 * h - 2; y < H; ++y)
+        EXPECT_EQ(image.pixel(W - 1, y), qRgb(0, 0, 255)) << "frame at row " << y;
 }
 
 TEST_F(PhoneButtonTest, MouseReleasesReachOnMouseUpWithTheButton)
