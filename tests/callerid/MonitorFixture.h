@@ -94,6 +94,8 @@ protected:
         AppTest::SetUp();
         if (HasFatalFailure())
             return;
+        // Whatever an earlier test's device left queued reaches this monitor first.
+        cidr::EventQueue::instance().drain();
         FakeDevice::attach();
         FormMain->setWorkingDate(kDay);
         ASSERT_TRUE(calls.isValid());

@@ -35,7 +35,15 @@ protected:
     {
         for (int line = 1; line <= 3; ++line)
             cidr::saveLine(line, QString());
-        waitFor([] { return cidr::EventQueue::instance().pending() == 0; }, 500);
+        // The device's answers come in before the windows go.
+        waitFor(
+            [] {
+                for (TPhoneButton* b : FormSample->phones())
+                    if (b->Recording())
+                        return false;
+                return cidr::EventQueue::instance().pending() == 0;
+            },
+            2000);
         MonitorTest::TearDown();
     }
     // Runs the event loop until the condition holds or the time is up.
