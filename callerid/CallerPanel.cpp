@@ -1,12 +1,14 @@
 #include "callerid/CallerPanel.h"
 
 #include "controls/DBControls.h"
+#include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
 #include "data/Errors.h"
 #include "data/PendingRow.h"
 #include "data/UnitDM.h"
 
 #include <QGridLayout>
+#include <QTimer>
 
 TCallerPanel::TCallerPanel(QWidget* parent) : QWidget(parent)
 {
@@ -128,6 +130,13 @@ QHash<QString, QString> storeTurnListRow(int row, const QHash<QString, QString>&
     QHash<QString, QString> stored;
     for (auto it = changes.begin(); it != changes.end(); ++it)
         stored[it.key()] = drivers.asString(it.key());
+    // A changed turn changes the order of the list: it is reopened once the grid has
+    // finished moving to the row the operator went to.
+    bool turnChanged = false;
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        turnChanged = turnChanged || it.key().compare(QLatin1String("driver_status"), Qt::CaseInsensitive) == 0;
+    if (turnChanged)
+        QTimer::singleShot(0, DM->QueryDriverM, [] { guarded([] { DM->QueryDriverM->refresh(); }); });
     return stored;
 }
 

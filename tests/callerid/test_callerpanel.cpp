@@ -151,8 +151,19 @@ TEST_F(MonitorTest, AValueTypedIntoTheTurnListIsStoredInThatDriversRow)
               strs({"1|9000000", "2|7000000", "3|0", "4|10000000"}));
     EXPECT_EQ(strs(rowTexts(grid->model(), 1)), strs({"راننده يك", "2", "900"}));
 
+    // A new turn: stored, and the list reopened in the new order.
+    grid->setCurrentIndex(grid->model()->index(0, 1)); // driver 2, turn 1
+    QTest::keyClick(grid, Qt::Key_5);
+    ASSERT_TRUE(editor());
+    QTest::keyClick(editor(), Qt::Key_Return);
+    clickCell(grid, 1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strs(stored(db, "select driver_status from driver where driver_id = 2")), strs({"5"}));
+    EXPECT_EQ(strs(rowTexts(grid->model(), 2)), strs({"راننده دو", "5", "700"}));
+    EXPECT_EQ(strs(rowTexts(grid->model(), 0)), strs({"راننده يك", "2", "900"}));
+
     // A text the driver's row refuses is shown and nothing is stored.
-    clickCell(grid, 2, 1);
+    grid->setCurrentIndex(grid->model()->index(1, 1)); // driver 4, turn 3
     QTest::keyClick(grid, Qt::Key_A);
     ASSERT_TRUE(editor());
     QTest::keyClicks(editor(), "bc");
