@@ -166,7 +166,10 @@ void TFormSample::describe(int line, const QString& description)
     auto* item = new QTreeWidgetItem(QStringList{at, line <= 0 ? QStringLiteral("SYS") : QString::number(line),
                                                  description});
     ListViewDescription->addTopLevelItem(item);
-    ListViewDescription->scrollToItem(item);
+    // The new row is the last. Scrolling lays the whole list out, so a hidden monitor
+    // (the usual case) scrolls when it is shown instead, once.
+    if (ListViewDescription->isVisible())
+        ListViewDescription->scrollToBottom();
     if (panel_)
         panel_->Memo1->appendPlainText(at + QStringLiteral("  خط ") + QString::number(line) + QStringLiteral("  ") +
                                        description);
@@ -174,7 +177,11 @@ void TFormSample::describe(int line, const QString& description)
 
 // ---------------------------------------------------------------- start-up
 
-void TFormSample::FormShow() { startUp(); }
+void TFormSample::FormShow()
+{
+    ListViewDescription->scrollToBottom();
+    startUp();
+}
 
 void TFormSample::startUp()
 {
