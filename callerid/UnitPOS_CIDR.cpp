@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #  include <dlfcn.h>
@@ -32,15 +33,20 @@ struct Binding {
     bool attempted = false;
     EntryPoints device;
     QString from;
-    // The library stays loaded until the program ends (it may run threads of its own that
-    // call the event procedure), so the QLibrary is never unloaded, only forgotten.
-    QLibrary* library = nullptr;
 };
 
 Binding& binding()
 {
     static Binding b;
     return b;
+}
+
+// A bound library stays loaded until the program ends (it may run threads of its own that
+// call the event procedure), even when the binding forgets it.
+std::vector<QLibrary*>& keptLibraries()
+{
+    static std::vector<QLibrary*> kept;
+    return kept;
 }
 
 QString fromUtf16(const cidr_char* text)
@@ -69,7 +75,11 @@ bool tryLibrary(const QString& name)
 {
     auto lib = std::make_unique<QLibrary>(name);
     if (!lib->load()) {
-        qCDebug(lcCidr).noquote() << QStringLiteral("device library not at %1: %2").arg(name, lib->errorString());
+        // A file that is there but does not load (another architecture, a missing library of
+        // its own) is worth a line; a name that the search does not find is not.
+        if (QFileInfo(name).isAbsolute() && QFileInfo::exists(name))
+            qCWarning(lcCidr).noquote()
+                << QStringLiteral("device library %1 does not load: %2").arg(name, lib->errorString());
         return false;
     }
     EntryPoints found;
@@ -99,7 +109,7 @@ bool tryLibrary(const QString& name)
     Binding& b = binding();
     b.device = found;
     b.from = file;
-    b.library = lib.release();
+    keptLibraries().push_back(lib.release());
     qCInfo(lcCidr).noquote() << QStringLiteral("device library loaded from %1").arg(b.from);
     return true;
 }
@@ -153,7 +163,6 @@ void bindForTests(const EntryPoints& device)
     b.attempted = true;
     b.device = device;
     b.from = QStringLiteral("(bound for tests)");
-    b.library = nullptr;
 }
 
 void unbind()
@@ -251,12 +260,12 @@ struct EventQueue::Impl {
     // message box runs a nested event loop, and the events arriving then wait for it.
     int handle(qsizetype most)
     {
-        if (handling || isBusy())
+        if (handling || !handler || isBusy())
             return 0;
         handling = true;
         int done = 0;
         while (done < most) {
-            if (done > 0 && isBusy())
+            if (done > 0 && (!handler || isBusy()))
                 break;
             std::pair<int, QString> event;
             {
@@ -267,14 +276,10 @@ struct EventQueue::Impl {
                 events.pop_front();
             }
             ++done;
-            if (!handler) {
-                qCDebug(lcCidr).noquote() << QStringLiteral("device event without a handler: line %1, \"%2\"")
-                                                 .arg(event.first)
-                                                 .arg(event.second);
-                continue;
-            }
             try {
-                handler(event.first, event.second);
+                // A copy: the handler may set another handler while it runs.
+                const Handler current = handler;
+                current(event.first, event.second);
             } catch (const std::exception& e) {
                 qCWarning(lcCidr).noquote() << QStringLiteral("device event on line %1 (\"%2\") failed: %3")
                                                    .arg(event.first)
@@ -302,7 +307,8 @@ struct EventQueue::Impl {
     // Asks for the next turn when events wait: at once, or a little later while held.
     void schedule()
     {
-        if (pending() == 0)
+        // Without a handler events wait until one is set.
+        if (!handler || pending() == 0)
             return;
         const int delay = (handling || isBusy()) ? heldRetryMs : 0;
         if (step->isActive() && step->interval() <= delay)
@@ -335,7 +341,11 @@ EventQueue& EventQueue::instance()
     return *queue;
 }
 
-void EventQueue::setHandler(Handler handler) { d->handler = std::move(handler); }
+void EventQueue::setHandler(Handler handler)
+{
+    d->handler = std::move(handler);
+    d->schedule();
+}
 
 void EventQueue::setBusy(std::function<bool()> busy) { d->busy = std::move(busy); }
 

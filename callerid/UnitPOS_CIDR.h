@@ -67,7 +67,8 @@ public:
     static EventQueue& instance();
 
     using Handler = std::function<void(int line, const QString& text)>;
-    // Where events go, on the user-interface thread (the line monitor).
+    // Where events go, on the user-interface thread (the line monitor). Until a handler is
+    // set, events wait in the queue.
     void setHandler(Handler handler);
     // While busy() answers true (say, a step of the desk holds the file's write lock and
     // a message box runs a nested event loop), events wait in the queue, in order.

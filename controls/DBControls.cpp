@@ -21,15 +21,33 @@ void TDBGrid::setEditable(bool on)
                        : QAbstractItemView::NoEditTriggers);
 }
 
+void TDBGrid::setHeldEdits(StoreRow store)
+{
+    storeRow = std::move(store);
+    held_ = true;
+    dataModel()->setEdits(DataSetModel::Edits::HeldForRow);
+    setEditable(true);
+}
+
 void TDBGrid::storePending()
 {
+    if (held_) {
+        storeHeldRow();
+        return;
+    }
     if (auto* t = qobject_cast<Table*>(dataSet()))
         if (t->state() == DataSet::State::Edit || t->state() == DataSet::State::Insert)
             guarded([t] { t->post(); });
 }
 
-bool TDBGrid::leaveRow(int, int)
+bool TDBGrid::leaveRow(int, int to)
 {
+    if (held_) {
+        // The held changes go when their row is left; a refusal drops them.
+        if (dataModel()->pendingRow() >= 0 && dataModel()->pendingRow() != to)
+            storeHeldRow();
+        return true;
+    }
     // Leaving a row stores what was typed in it; a refused store keeps the row.
     storePending();
     DataSet* ds = dataSet();
@@ -63,33 +81,11 @@ void TPickGrid::setColumns(const QList<GridColumn>& columns)
     followDataSet();
 }
 
-bool TPickGrid::storePending()
-{
-    if (editing())
-        if (QWidget* editor = indexWidget(currentIndex())) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    DataSetModel* m = dataModel();
-    if (m->pendingRow() < 0)
-        return true;
-    if (m->pending().isEmpty() || !storeRow) {
-        m->dropPending();
-        return true;
-    }
-    const int row = m->pendingRow();
-    const QHash<QString, QString> changes = m->pending();
-    QHash<QString, QString> stored;
-    const bool ok = guarded([&] { stored = storeRow(row, changes); });
-    m->keepStored(stored);
-    return ok;
-}
-
 bool TPickGrid::leaveRow(int, int to)
 {
     // Leaving a row stores what was typed in it; a refusal is shown and the changes go.
     if (dataModel()->pendingRow() >= 0 && dataModel()->pendingRow() != to)
-        storePending();
+        storeHeldRow();
     return true;
 }
 

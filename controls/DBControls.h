@@ -15,20 +15,27 @@
 #include <functional>
 
 // The data-bound grid: what is typed into a cell goes into the table's row at once, and
-// the row is stored when the grid leaves it or loses the focus.
+// the row is stored when the grid leaves it or loses the focus. Over a data set that is
+// not a table (a query's rows) the grid holds what is typed into a row instead and hands
+// it to storeRow when the row is left or the grid loses the focus (setHeldEdits).
 class TDBGrid : public TDataSetView {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
     // Grid-wide: false makes every column read-only whatever the column says.
     void setEditable(bool on);
+    // Makes the grid editable with the changes of a row held and stored through `store`.
+    void setHeldEdits(StoreRow store);
+    // Stores what was typed into the current row (the table's pending row, or the held
+    // changes); a refusal is shown.
+    void storePending();
 
 protected:
     bool leaveRow(int from, int to) override;
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    void storePending();
+    bool held_ = false;
 };
 
 // The grid of a picker window: Enter or a double-click on a row picks it. What is typed
@@ -43,14 +50,9 @@ public:
     // The columns, as for every grid; a double-click picks, so it never opens a cell.
     void setColumns(const QList<GridColumn>& columns);
 
-    // Stores the changes typed into a row: given the row and its changed fields (field ->
-    // text), gives back the same fields' texts as stored; throws when they are refused.
-    std::function<QHash<QString, QString>(int row, const QHash<QString, QString>& changes)> storeRow;
-    // Stores the pending row's changes (an open cell editor first); a refusal is shown
-    // and the changes are dropped. Returns false when the changes were refused.
-    bool storePending();
-    // True while a cell is open for typing.
-    bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // Stores the pending row's changes (an open cell editor first) through storeRow; a
+    // refusal is shown and the changes are dropped. Returns false when they were refused.
+    bool storePending() { return storeHeldRow(); }
 
 signals:
     // Enter on a row or a double-click (doubleClick true) picks the current row.

@@ -3,6 +3,8 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 
+#include "controls/Prompts.h"
+
 #include <QHeaderView>
 
 TDataSetView::TDataSetView(QWidget* parent) : QTableView(parent), model_(new DataSetModel(this))
@@ -87,4 +89,26 @@ void TDataSetView::currentChanged(const QModelIndex& current, const QModelIndex&
         ds->moveTo(current.row());
         following_ = false;
     }
+}
+
+bool TDataSetView::storeHeldRow()
+{
+    if (editing())
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    DataSetModel* m = dataModel();
+    if (m->pendingRow() < 0)
+        return true;
+    if (m->pending().isEmpty() || !storeRow) {
+        m->dropPending();
+        return true;
+    }
+    const int row = m->pendingRow();
+    const QHash<QString, QString> changes = m->pending();
+    QHash<QString, QString> stored;
+    const bool ok = guarded([&] { stored = storeRow(row, changes); });
+    m->keepStored(stored);
+    return ok;
 }

@@ -7,8 +7,11 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
+
+#include <functional>
 
 class TDataSetView : public QTableView {
     Q_OBJECT
@@ -19,6 +22,14 @@ public:
     DataSetModel* dataModel() const { return model_; }
     // The columns to show (all fields of the data set when empty), with their widths.
     void setColumns(const QList<GridColumn>& columns);
+
+    // Where the changes typed into a row of a grid that holds them go (a query's rows,
+    // which the grid cannot write itself): given the row and its changed fields (field ->
+    // text), gives back the same fields' texts as stored; throws when they are refused.
+    using StoreRow = std::function<QHash<QString, QString>(int row, const QHash<QString, QString>& changes)>;
+    StoreRow storeRow;
+    // True while a cell is open for typing.
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     explicit TDataSetView(QWidget* parent);
@@ -34,6 +45,10 @@ protected:
 
     // Puts the grid's current row where the data set's is.
     void followDataSet();
+    // Stores the held changes of the row being typed into (an open cell editor first)
+    // through storeRow; a refusal is shown and the changes are dropped. Returns false
+    // when the changes were refused.
+    bool storeHeldRow();
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:

@@ -49,8 +49,10 @@ std::vector<TableDef> makeTables()
           money("service_percent", true), money("driver_bes", true), num("driver_bes_no", true),
           txt("Service_time", 20)}},
         {"PriceList", {autoKey("ID"), txt("Place", 50), money("Price")}},
+        // A caller's number is stored exactly as the device reported it: the number column
+        // takes 255 characters (15 before version 6), so no call is refused for its length.
         {"cid",
-         {autoKey("ID"), txt("time", 20, "زمان"), txt("num", 15, "شماره مشترک"), num("accid", false, "کد"),
+         {autoKey("ID"), txt("time", 20, "زمان"), txt("num", 255, "شماره مشترک"), num("accid", false, "کد"),
           txt("accname", 100, "نام مشترک"), txt("accadd", 100, "ادرس مشترک")}},
     };
 }

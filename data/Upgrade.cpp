@@ -34,6 +34,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
          "summaries for the statistics of a range of dates: the totals of every day, every subscriber's use in "
          "every month and every year, and every subscriber's use in the order of the usage list",
          [](Database& db) { addMissingSummaries(db); }},
+        {6, "the call log keeps a caller's number whole: its number column takes 255 characters",
+         [](Database& db) { rebuildTable(db, QStringLiteral("cid")); }},
     };
     return steps;
 }

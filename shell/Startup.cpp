@@ -5,7 +5,9 @@
 #include "accounts/UnitDriverHesab.h"
 #include "accounts/UnitDriverMande.h"
 #include "accounts/UnitViewDriverBes.h"
+#include "callerid/CallerPanel.h"
 #include "callerid/UnitPhoneButton.h"
+#include "callerid/UnitSample.h"
 #include "controls/Forms.h"
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
@@ -84,6 +86,10 @@ void wireCommands()
         FormPriceList->raise();
         FormPriceList->activateWindow();
     });
+    FormMain->setCommand(FormMain->CID, [] { callerid::showCallerPanel(); });
+    FormMain->setCommand(FormMain->e1, [] { callerid::registerServiceFromCall(); });
+    connectGuarded(FormMain->CallerPanel->BitBtn1, &QPushButton::clicked, FormMain,
+                   [] { callerid::registerServiceFromCall(); });
 }
 
 } // namespace
@@ -130,7 +136,7 @@ bool createWindows(const QString& dbPath)
         // price list window
         make(FormPriceList);
         make(QR_DH);
-        // line monitor window
+        make(FormSample);
         make(QRservice2);
         // destination picker
         make(FormSelectPrice);
@@ -143,6 +149,7 @@ bool createWindows(const QString& dbPath)
         progress->step();
 
         make(FormMain);
+        FormSample->setCallerPanel(FormMain->CallerPanel);
         // A successful login shows the main window, which takes the keyboard at once so
         // that its function keys work.
         QObject::connect(&Session::instance(), &Session::loggedIn, FormMain, [] {

@@ -1,6 +1,6 @@
 #include "shell/UnitMain.h"
 
-#include "controls/DBControls.h"
+#include "callerid/CallerPanel.h"
 #include "controls/DateEdit.h"
 #include "controls/Prompts.h"
 #include "controls/ScreenFonts.h"
@@ -24,10 +24,6 @@
 #include <QVBoxLayout>
 
 TFormMain* FormMain = nullptr;
-
-namespace {
-
-} // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -138,50 +134,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     row({BitBtn7, BitBtn8, BitBtn9, BitBtn10, BitBtn11});
 
     // --- caller panel, hidden until the caller display is switched on ---
-    CallerPanel = new QWidget(central);
-    CallerPanel->setObjectName("CallerPanel");
-    auto* g = new QGridLayout(CallerPanel);
-    g->setContentsMargins(0, 6, 0, 0);
-    Label3 = new QLabel(QStringLiteral("وضعيت دستگاه کالر آيدي"), CallerPanel);
-    Label3->setObjectName("Label3");
-    Memo1 = new QPlainTextEdit(CallerPanel);
-    Memo1->setObjectName("Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setLayoutDirection(Qt::RightToLeft);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setStyleSheet(QStringLiteral("color: #008000; background: #D4D0C8;"));
-    DBGrid3 = new TDBGrid(CallerPanel);
-    DBGrid3->setObjectName("DBGrid3");
-    Label4 = new QLabel(QStringLiteral("تماس گيرنده ها:"), CallerPanel);
-    Label4->setObjectName("Label4");
-    DBGrid1 = new TDBGrid(CallerPanel);
-    DBGrid1->setObjectName("DBGrid1");
-    DBGrid1->setStyleSheet(QStringLiteral("QTableView { background: #A6CAF0; font-weight: bold; }"));
-    DBGrid2 = new TDBGrid(CallerPanel);
-    DBGrid2->setObjectName("DBGrid2");
-    DBGrid2->setStyleSheet(QStringLiteral("QTableView { background: #C0C0C0; }"));
-    Label5 = new QLabel(
-        QStringLiteral(
-            "درصورتي که بيش از يک رديف باشد بايستي اطلاعات اشتراک خود را به دليل وجود تلفن تکراري بين بيش از يک مشترک بررسي نماييد"),
-        CallerPanel);
-    Label5->setObjectName("Label5");
-    Label5->setWordWrap(true);
-    DBGrid2->setToolTip(Label5->text());
-    BitBtn1 = new QPushButton(QStringLiteral("ثبت سرويس"), CallerPanel);
-    BitBtn1->setObjectName("BitBtn1");
-    BitBtn1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    BitBtn1->setEnabled(false);
-    // Right to left: the label at the right, the tall button at the far left.
-    g->addWidget(Label3, 0, 0);
-    g->addWidget(Memo1, 0, 1);
-    g->addWidget(DBGrid3, 0, 2);
-    g->addWidget(Label4, 1, 0);
-    g->addWidget(DBGrid1, 1, 1, 1, 2);
-    g->addWidget(BitBtn1, 0, 3, 2, 1);
-    g->addWidget(DBGrid2, 2, 0, 1, 4);
-    g->addWidget(Label5, 3, 0, 1, 4);
+    CallerPanel = new TCallerPanel(central);
     CallerPanel->setVisible(false);
-    v->addWidget(CallerPanel, 1);
+    v->addWidget(CallerPanel, 100); // when shown, it takes the room the spacer below keeps
     v->addStretch(0);
     auto* spacer = new QWidget(central);
     spacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -255,17 +210,7 @@ void TFormMain::bindData()
 {
     if (!DM)
         return;
-    DBGrid3->setDataSource(DM->DSDriverM);
-    DBGrid3->setColumns({{"driver_name", QStringLiteral("نام راننده"), 0, false},
-                         {"driver_status", QStringLiteral("نوبت"), 0, false},
-                         {"driver_credit", QStringLiteral("اعتبار"), 0, false}});
-    DBGrid1->setDataSource(DM->DataSourceCid);
-    DBGrid1->setColumns({{"ID", "ID"}, {"time", {}}, {"num", {}}, {"accid", {}}, {"accname", {}}, {"accadd", {}}});
-    DBGrid2->setDataSource(DM->DataSourceFTel);
-    DBGrid2->setColumns({{"acount_id", QStringLiteral("کد")},
-                         {"acount_name", QStringLiteral("نام مشترک")},
-                         {"acount_add", QStringLiteral("ادرس")},
-                         {"acount_tel", QStringLiteral("تلفن مشترک")}});
+    CallerPanel->bindData();
 }
 
 void TFormMain::Timer1Timer()

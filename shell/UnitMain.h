@@ -2,9 +2,10 @@
 // The main window: heading with the agency's title, the two rows of command buttons,
 // the main menu with its function keys, the caller panel, the working date field and the
 // status bar with its clock. It sets the working date of the run (see controls/Session.h).
+#include "callerid/CallerPanel.h"
+
 #include <QLabel>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -14,7 +15,6 @@
 class QAction;
 class QMenu;
 class TDateEdit;
-class TDBGrid;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -45,16 +45,8 @@ public:
     QLabel* Label2; // heading: the agency's title
     QPushButton *BitBtn2, *BitBtn3, *BitBtn4, *BitBtn5, *BitBtn6;
     QPushButton *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn10, *BitBtn11;
-    // caller panel
-    QWidget* CallerPanel;
-    QLabel* Label3;
-    QPlainTextEdit* Memo1;
-    TDBGrid* DBGrid3;
-    TDBGrid* DBGrid1;
-    QLabel* Label4;
-    TDBGrid* DBGrid2;
-    QLabel* Label5;
-    QPushButton* BitBtn1;
+    // the caller panel (callerid/CallerPanel.h), hidden until the caller display is on
+    TCallerPanel* CallerPanel;
     // bottom
     QLabel* Label1;
     TDateEdit* MaskEdit1;

@@ -34,10 +34,6 @@ public:
 
 } // namespace
 
-namespace callerid {
-void showCallerPanel() {}
-} // namespace callerid
-
 TFormEnter::TFormEnter(QWidget* parent) : TFormBase(parent)
 {
     setObjectName("FormEnter");

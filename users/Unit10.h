@@ -31,7 +31,6 @@ extern TFormEnter* FormEnter;
 
 namespace callerid {
 // Shows the caller panel of the main window. Run by the caller-ID command and by every
-// Enter in the login window. The caller-ID device support fills it in; until then it
-// does nothing.
+// Enter in the login window (callerid/UnitSample.cpp).
 void showCallerPanel();
 } // namespace callerid

@@ -466,6 +466,12 @@ std::string Simulator::command(const std::string& text)
         needProgram();
         lines_ = int(n);
         customInfoSet_ = false;
+        // The device starts afresh: no line rings or is off the hook. Recordings go on.
+        for (auto& [ln, l] : state_) {
+            l.rings = 0;
+            l.offHook = false;
+            l.keys.clear();
+        }
         post(0, {});
         return "ok: " + std::to_string(n) + " lines announced";
     }

@@ -70,7 +70,7 @@ struct Events {
     std::vector<Event> got;
     Events()
     {
-        cidr::EventQueue::instance().setHandler({});
+        cidr::EventQueue::instance().setHandler([](int, const QString&) {});
         cidr::EventQueue::instance().drain(); // anything left by an earlier test
         cidr::EventQueue::instance().setHandler([this](int line, const QString& text) {
             got.emplace_back(line, text);

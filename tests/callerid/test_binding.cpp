@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <map>
 #include <stdexcept>
@@ -209,15 +211,20 @@ TEST_F(CidrQueue, EventsFromManyThreadsArriveWholeAndInEachThreadsOrder)
 
 TEST_F(CidrQueue, AFloodLeavesTheEventLoopTurning)
 {
-    for (int i = 0; i < 1000; ++i)
-        queue.push(1, QStringLiteral("R%1").arg(i));
-    // Something else the desk has to do, queued after the whole flood.
+    // Something else the desk has to do (a key press, a repaint) comes in while the flood
+    // is being handled; it runs long before the flood's end.
     std::size_t handledBefore = 0;
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = true;
-        handledBefore = events.got.size();
+    queue.setHandler([&](int line, const QString& text) {
+        if (events.got.empty())
+            QTimer::singleShot(0, [&] {
+                ran = true;
+                handledBefore = events.got.size();
+            });
+        events.got.emplace_back(line, text);
     });
+    for (int i = 0; i < 1000; ++i)
+        queue.push(1, QStringLiteral("R%1").arg(i));
     const auto got = events.take(1000);
     ASSERT_EQ(got.size(), 1000u);
     EXPECT_TRUE(ran);
@@ -239,6 +246,18 @@ TEST_F(CidrQueue, EventsWaitWhileTheDeskIsBusy)
     // Released without anyone asking: the queue looks again by itself.
     const auto got = events.take(2);
     EXPECT_EQ(got, (std::vector<Event>{{1, QStringLiteral("R1")}, {1, QStringLiteral("C0912,03141230")}}));
+}
+
+TEST_F(CidrQueue, EventsWaitForAHandler)
+{
+    queue.setHandler({});
+    queue.push(0, QString());
+    queue.push(1, QStringLiteral("R1"));
+    EXPECT_EQ(queue.drain(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queue.pending(), 2);
+    queue.setHandler([&](int line, const QString& text) { events.got.emplace_back(line, text); });
+    EXPECT_EQ(events.take(2), (std::vector<Event>{{0, QString()}, {1, QStringLiteral("R1")}}));
 }
 
 TEST_F(CidrQueue, TheDeskBecomingBusyInsideAHandlerHoldsTheRest)
@@ -297,7 +316,20 @@ TEST_F(CidrQueue, AFailingHandlerDoesNotStopTheQueue)
 // file's write lock, so that a call log row is never written inside another step.
 class CidrQueueDesk : public AppTest {
 protected:
-    simdevice::Events events;
+    // Taken after the windows exist: the line monitor sets the queue's handler when it is
+    // created, and this test's handler stands in for it.
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        cidr::EventQueue::instance().setBusy({});
+        collector.emplace();
+    }
+    void TearDown() override
+    {
+        collector.reset();
+        AppTest::TearDown();
+    }
+    std::optional<simdevice::Events> collector;
 };
 
 TEST_F(CidrQueueDesk, EventsWaitForTheDesksOpenTransaction)
@@ -307,11 +339,11 @@ TEST_F(CidrQueueDesk, EventsWaitForTheDesksOpenTransaction)
         Database::Transaction step(DM->db());
         queue.push(2, QStringLiteral("C09121234567,03141230"));
         EXPECT_EQ(queue.drain(), 0);
-        EXPECT_TRUE(events.got.empty());
+        EXPECT_TRUE(collector->got.empty());
         step.commit();
     }
     EXPECT_EQ(queue.drain(), 1);
-    EXPECT_EQ(events.got, (std::vector<Event>{{2, QStringLiteral("C09121234567,03141230")}}));
+    EXPECT_EQ(collector->got, (std::vector<Event>{{2, QStringLiteral("C09121234567,03141230")}}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -317,6 +318,44 @@ TEST_F(CidrSim, ALinesSoundMayComeFromAWavFile)
     EXPECT_EQ(events.take(1), (std::vector<Event>{{1, QStringLiteral("ISAVES")}}));
     EXPECT_GT(mp3Frames(file), 2);
     EXPECT_EQ(sendOne("audio 1 tone").rfind("ok", 0), 0u);
+}
+
+// The command-line tool: one command from its arguments or a script from its input; the
+// answers on its output; exit status 1 on an error answer or when nobody listens.
+TEST_F(CidrSim, TheToolSendsCommandsAndTellsErrorsByItsExitStatus)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QByteArray input;
+        int status;
+        QByteArray output; // what its output starts with
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"one command", {"ring", "2"}, {}, 0, "ok\n", {{2, "R1"}}},
+        {"words joined", {"call", "1", "0912", "03141230"}, {}, 0, "ok\n", {{1, "C0912,03141230"}}},
+        {"an error answer", {"ring", "9"}, {}, 1, "error: line 9 is not announced", {}},
+        {"a script", {}, "ring 3\n# comment\npickup 3\n", 0, "ok\nok\n", {{3, "R1"}, {3, "F"}}},
+        {"a script with an error", {}, "pickup 3\nfrobnicate\n", 1, "ok\nerror: ", {{3, "F"}}},
+        {"nobody listens", {"--socket", "/nonexistent/socket", "ring", "1"}, {}, 1, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess tool;
+        tool.start(QStringLiteral(CIDR_SIM_TOOL), c.arguments);
+        ASSERT_TRUE(tool.waitForStarted());
+        tool.write(c.input);
+        tool.closeWriteChannel();
+        // The simulator answers from its own thread while this thread waits for the tool.
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        EXPECT_EQ(tool.exitCode(), c.status);
+        const QByteArray out = tool.readAllStandardOutput();
+        EXPECT_TRUE(out.startsWith(c.output)) << out.toStdString();
+        if (c.status != 0 && c.output.isEmpty())
+            EXPECT_TRUE(tool.readAllStandardError().contains("cannot reach the simulator"));
+        EXPECT_EQ(events.take(c.events.size(), c.events.empty() ? 100 : 5000), c.events);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "data/Errors.h"
 #include "platform/TarikhShamsi.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -334,6 +335,50 @@ TEST_F(PickTest, PickGridHoldsTypedChangesUntilTheRowIsLeft)
     // A new snapshot shows what the data set holds.
     dm->QueryDriver->refresh();
     EXPECT_EQ(m->index(0, 1).data().toString(), "ر1");
+}
+
+TEST_F(PickTest, DataBoundGridOverAQueryHoldsARowsChangesAndStoresThemWhenLeftOrWhenTheFocusGoes)
+{
+    ScriptedPrompts prompts;
+    QWidget window;
+    auto* grid = new TDBGrid(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, 250);
+    grid->resize(300, 200);
+    grid->setDataSource(dm->DSDriver);
+    grid->setColumns(columns());
+    grid->setHeldEdits(recordStore());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QAbstractItemModel* m = grid->model();
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+
+    // Typed into the query's row: held, nothing written into the data set.
+    grid->setFocus();
+    grid->setCurrentIndex(m->index(0, 1));
+    ASSERT_TRUE(m->setData(m->index(0, 1), "نو"));
+    EXPECT_EQ(dm->QueryDriver->textAt(0, 1), "ر1");
+    EXPECT_TRUE(storeCalls.isEmpty());
+    // Leaving the row stores it.
+    grid->setCurrentIndex(m->index(2, 1));
+    EXPECT_EQ(storeCalls, QStringList{"0:driver_name=نو"});
+    EXPECT_EQ(m->index(0, 1).data().toString(), "نو");
+
+    // The focus going elsewhere stores the row being typed into.
+    ASSERT_TRUE(m->setData(m->index(2, 1), " دگر "));
+    elsewhere->setFocus();
+    EXPECT_EQ(storeCalls, (QStringList{"0:driver_name=نو", "2:driver_name= دگر "}));
+    EXPECT_EQ(m->index(2, 1).data().toString(), "دگر");
+
+    // A refusal is shown and the changes are dropped.
+    grid->storeRow = recordStore(true);
+    grid->setFocus();
+    ASSERT_TRUE(m->setData(m->index(2, 1), "بد"));
+    grid->setCurrentIndex(m->index(1, 1));
+    EXPECT_EQ(prompts.messages, QStringList{"refused"});
+    EXPECT_EQ(m->index(2, 1).data().toString(), "دگر");
 }
 
 namespace {

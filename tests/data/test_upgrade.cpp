@@ -346,3 +346,24 @@ TEST(TableRebuild, AWiderOrLongerDescriptionKeepsRowsKeysCounterIndexesAndTrigge
         EXPECT_TRUE(summaryFingerprintProblems(*db).isEmpty());
     }
 }
+
+TEST(FileUpgrade, AnOldFilesCallLogTakesCallerNumbersOfAnyRealLength)
+{
+    QTemporaryDir dir;
+    const QString path = version1FileWithRows(dir);
+    auto db = Database::openExisting(path);
+    const auto insert = [&](int length) {
+        db->exec(QStringLiteral("INSERT INTO cid (time, num, accid) VALUES ('1405/01/01 09:00:00', '%1', 0)")
+                     .arg(QString(length, '9')));
+    };
+    EXPECT_THROW(insert(16), AppError); // the old width
+    prepareFileForUse(*db);
+    EXPECT_GE(fileSchemaVersion(*db), 6);
+    // The call logged before is kept with its key.
+    EXPECT_EQ(scalar(*db, "select count(*) from cid where ID = 1 and num = '88776655' and accid = 7"), 1);
+    insert(16);
+    insert(255);
+    EXPECT_THROW(insert(256), AppError);
+    EXPECT_EQ(scalar(*db, "select max(length(num)) from cid"), 255);
+    EXPECT_EQ(scalar(*db, "select max(ID) from cid"), 3);
+}

@@ -92,6 +92,9 @@ TEST_F(DispatchEndToEnd, OneServiceFromDriversToReceipt)
     QApplication::setActiveWindow(FormMain);
     QTest::keyClick(FormMain, Qt::Key_F2);
     ASSERT_TRUE(FormService->isVisible());
+    // The window shown is the active one, so that its keys (F1 among them) are its own
+    // and not the main window's shortcuts.
+    QApplication::setActiveWindow(FormService);
     EXPECT_EQ(FormService->EditServiceId->text(), "1");
     EXPECT_EQ(FormService->MaskEdit1->text(), kDay);
     EXPECT_EQ(FormService->focusWidget(), FormService->EditDriverId);
