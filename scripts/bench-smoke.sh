@@ -15,4 +15,5 @@ timeout 600 "$build/bench/bench_accounts" "$work/demo.mdb" --reps 3
 timeout 600 "$build/bench/bench_services" "$work/demo.mdb" --reps 3
 timeout 600 "$build/bench/bench_report_list" 300
 timeout 600 "$build/bench/bench_login" --reps 3
+timeout 600 "$build/bench/bench_callerid" "$work/demo.mdb" --reps 3
 echo "benchmarks ran to the end"
