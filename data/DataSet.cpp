@@ -9,12 +9,23 @@
 DataSet::DataSet(Database& db, QString name, QObject* parent) : QObject(parent), db_(db), name_(std::move(name))
 {
     setObjectName(name_);
+    keysLater_.setSingleShot(true);
+    keysLater_.setInterval(2000);
+    connect(&keysLater_, &QTimer::timeout, this, [this] {
+        try {
+            keyedRows_.readAllKeys();
+        } catch (const AppError& e) {
+            // Told to the operator when a row past the keys read is reached.
+            qWarning("%s: reading the rest of the keys: %s", qPrintable(name_), qPrintable(e.details()));
+        }
+    });
 }
 
 DataSet::~DataSet() { db_.unwatch(this); }
 
 void DataSet::clearSnapshot()
 {
+    keysLater_.stop();
     keyedRows_.clear();
     whole_.clear();
     cur_ = -1;
@@ -48,6 +59,8 @@ void DataSet::open()
             throw AppError(e.message(), QStringLiteral("%1: %2").arg(name_, e.details()), e.engineCode());
         throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()), e.details(), e.engineCode());
     }
+    if (keyedRows_.keysPending())
+        keysLater_.start();
     db_.watch(this);
     // A snapshot taken inside a write transaction may hold rows of the step; should the
     // step be undone, a fresh one is taken.
