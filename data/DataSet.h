@@ -44,6 +44,8 @@ public:
     // number where it can.
     void refresh();
     State state() const { return state_; }
+    // Whether keys of a long result are still to be read (they are read when reached).
+    bool keysPending() const { return keyed_ && keyedRows_.keysPending(); }
 
     // --- fields ---
     const QVector<FieldDef>& fields() const { return fields_; }

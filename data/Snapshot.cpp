@@ -26,9 +26,8 @@ QString countStatement(const QString& keySql)
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression limit(QStringLiteral("\\b(limit|offset)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression order(
-        QStringLiteral("\\border\\s+by\\s+[A-Za-z0-9_\"\\s,]+;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression order(QStringLiteral("\\border\\s+by\\s+[A-Za-z0-9_\"\\s,]+;?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression anyOrder(QStringLiteral("\\border\\s+by\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
     const auto h = head.match(keySql);
@@ -266,7 +265,10 @@ void KeyedSnapshot::fetchPage(int row) const
 {
     // Read the rows around this one, so a grid that scrolls reads few statements.
     const int from = std::max(0, row - kPage / 4);
-    const int to = std::min<int>(count(), from + kPage);
+    int to = std::min<int>(count(), from + kPage);
+    // Only the page's keys that are read already, unless the row itself is past them.
+    if (pending_)
+        to = std::max(row + 1, std::min<int>(to, int(rowids_.size())));
     needKeys(to);
     Stmt st = db_->prepare(rowSql_);
     for (int r = from; r < to; ++r) {
