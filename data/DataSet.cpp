@@ -10,10 +10,12 @@ DataSet::DataSet(Database& db, QString name, QObject* parent) : QObject(parent),
 {
     setObjectName(name_);
     keysLater_.setSingleShot(true);
-    keysLater_.setInterval(2000);
     connect(&keysLater_, &QTimer::timeout, this, [this] {
         try {
-            keyedRows_.readAllKeys();
+            // A slice at a time (a few milliseconds each), so the window stays lively.
+            keyedRows_.readMoreKeys(50000);
+            if (keyedRows_.keysPending())
+                keysLater_.start(10);
         } catch (const AppError& e) {
             // Told to the operator when a row past the keys read is reached.
             qWarning("%s: reading the rest of the keys: %s", qPrintable(name_), qPrintable(e.details()));
@@ -60,7 +62,7 @@ void DataSet::open()
         throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()), e.details(), e.engineCode());
     }
     if (keyedRows_.keysPending())
-        keysLater_.start();
+        keysLater_.start(2000);
     db_.watch(this);
     // A snapshot taken inside a write transaction may hold rows of the step; should the
     // step be undone, a fresh one is taken.

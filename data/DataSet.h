@@ -148,8 +148,9 @@ private:
     Database& db_;
     QString name_;
     State state_ = State::Inactive;
-    // Reads the keys of a long result left for later soon after it opened, so that the
-    // read transaction holding them does not stay open.
+    // Reads the keys of a long result left for later, in slices, from shortly after it
+    // opened: the read transaction holding them does not stay open for long (a reader
+    // that stays keeps the file's log from being emptied).
     QTimer keysLater_;
 
     bool keyed_ = false;

@@ -193,6 +193,12 @@ void KeyedSnapshot::needKeys(int rows) const
     stepPending(std::min(count_, std::max(rows, int(rowids_.size()) + std::max(firstKeysToRead, kPage))));
 }
 
+void KeyedSnapshot::readMoreKeys(int n)
+{
+    if (pending_)
+        stepPending(int(std::min<qint64>(count_, qint64(rowids_.size()) + std::max(n, 1))));
+}
+
 void KeyedSnapshot::readAllKeys()
 {
     if (pending_)

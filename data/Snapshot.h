@@ -41,6 +41,7 @@ public:
     // Whether some keys of the result are still to be read; readAllKeys reads them now.
     bool keysPending() const { return bool(pending_); }
     void readAllKeys();
+    void readMoreKeys(int n); // up to n keys more
     // Keys read when a result opens before the rest are left for later (for tests: a
     // small number shows the reading of the rest on a small file). 0 reads all at once.
     static void setFirstKeys(int n);
