@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kPage = 128;
 int firstKeysToRead = 1000;
+// A result of up to this many keys is read whole on the data set's own connection: that
+// is quicker than a second connection and a count.
+int wholeKeysToRead = 10000;
 
 // The statement counting what a key statement ("select rowid from <table> [where ...]
 // [order by <columns>]") selects: the same text with count(*) and without the order.
@@ -97,7 +100,7 @@ struct KeyedSnapshot::PendingKeys {
 KeyedSnapshot::KeyedSnapshot() = default;
 KeyedSnapshot::~KeyedSnapshot() = default;
 
-void KeyedSnapshot::setFirstKeys(int n) { firstKeysToRead = std::max(0, n); }
+void KeyedSnapshot::setFirstKeys(int n) { firstKeysToRead = wholeKeysToRead = std::max(0, n); }
 int KeyedSnapshot::firstKeys() { return firstKeysToRead; }
 
 bool KeyedSnapshot::openLater(Database& db, const QString& keySql)
@@ -110,10 +113,11 @@ bool KeyedSnapshot::openLater(Database& db, const QString& keySql)
         return false;
     {
         // Most results are short: read on this connection, they are done at once.
+        const int whole = std::max(first, wholeKeysToRead);
         Stmt st = db.prepare(keySql);
-        while (int(rowids_.size()) < first && st.step())
+        while (int(rowids_.size()) < whole && st.step())
             rowids_.push_back(st.int64(0));
-        if (int(rowids_.size()) < first || !st.step()) {
+        if (int(rowids_.size()) < whole || !st.step()) {
             count_ = int(rowids_.size());
             return true;
         }

@@ -42,8 +42,9 @@ public:
     bool keysPending() const { return bool(pending_); }
     void readAllKeys();
     void readMoreKeys(int n); // up to n keys more
-    // Keys read when a result opens before the rest are left for later (for tests: a
-    // small number shows the reading of the rest on a small file). 0 reads all at once.
+    // Keys read when a result opens before the rest are left for later, and the longest
+    // result read whole at once (for tests: a small number shows the reading of the rest
+    // on a small file). 0 reads all at once.
     static void setFirstKeys(int n);
     static int firstKeys();
     qint64 rowid(int row) const; // -1 outside the snapshot
