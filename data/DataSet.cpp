@@ -9,12 +9,25 @@
 DataSet::DataSet(Database& db, QString name, QObject* parent) : QObject(parent), db_(db), name_(std::move(name))
 {
     setObjectName(name_);
+    keysLater_.setSingleShot(true);
+    connect(&keysLater_, &QTimer::timeout, this, [this] {
+        try {
+            // A slice at a time (a few milliseconds each), so the window stays lively.
+            keyedRows_.readMoreKeys(50000);
+            if (keyedRows_.keysPending())
+                keysLater_.start(10);
+        } catch (const AppError& e) {
+            // Told to the operator when a row past the keys read is reached.
+            qWarning("%s: reading the rest of the keys: %s", qPrintable(name_), qPrintable(e.details()));
+        }
+    });
 }
 
 DataSet::~DataSet() { db_.unwatch(this); }
 
 void DataSet::clearSnapshot()
 {
+    keysLater_.stop();
     keyedRows_.clear();
     whole_.clear();
     cur_ = -1;
@@ -48,6 +61,8 @@ void DataSet::open()
             throw AppError(e.message(), QStringLiteral("%1: %2").arg(name_, e.details()), e.engineCode());
         throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()), e.details(), e.engineCode());
     }
+    if (keyedRows_.keysPending())
+        keysLater_.start(2000);
     db_.watch(this);
     // A snapshot taken inside a write transaction may hold rows of the step; should the
     // step be undone, a fresh one is taken.

@@ -2,8 +2,9 @@
 // Data sets: the table objects and named queries the windows share.
 //
 // A data set is a snapshot taken when it is opened. Rows are fetched on demand: the
-// open step collects the keys (rowids) of the result in order, which is cheap, and the
-// rows themselves are read in pages when a grid or a walk reaches them. Aggregate and
+// open step collects the keys (rowids) of the result in order (of a long result, the
+// first ones and the count, the rest when reached or shortly after), and the rows
+// themselves are read in pages when a grid or a walk reaches them. Aggregate and
 // other computed results, which are small, are read whole. A row that a table object of
 // this program is about to change or delete is first copied into every open snapshot
 // that holds it and has not read it yet, so a snapshot never shows a change made after
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QVector>
 
@@ -42,6 +44,8 @@ public:
     // number where it can.
     void refresh();
     State state() const { return state_; }
+    // Whether keys of a long result are still to be read (they are read when reached).
+    bool keysPending() const { return keyed_ && keyedRows_.keysPending(); }
 
     // --- fields ---
     const QVector<FieldDef>& fields() const { return fields_; }
@@ -144,6 +148,10 @@ private:
     Database& db_;
     QString name_;
     State state_ = State::Inactive;
+    // Reads the keys of a long result left for later, in slices, from shortly after it
+    // opened: the read transaction holding them does not stay open for long (a reader
+    // that stays keeps the file's log from being emptied).
+    QTimer keysLater_;
 
     bool keyed_ = false;
     QString table_;
