@@ -1,8 +1,8 @@
 #pragma once
 // The caller-ID simulator as the tests use it: the real library from the build folder,
 // bound through the program's binding, on a socket of this test run's own.
-#include "callerid/UnitPOS_CIDR.h"
 #include "SimSocket.h"
+#include "callerid/UnitPOS_CIDR.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
