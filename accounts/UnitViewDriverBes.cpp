@@ -23,16 +23,6 @@ namespace {
 // The filter that lists no row: what a payment number that is no payment number finds.
 const QString kNothing = QStringLiteral("where 0=1");
 
-// The typed payment number as it goes into the query, or nothing when the text is not a
-// whole number.
-std::optional<qint32> typedNumber(const QString& text)
-{
-    try {
-        return toInt32(text);
-    } catch (const AppError&) {
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -106,7 +96,7 @@ TFormViewDriverBes::TFormViewDriverBes(QWidget* parent) : TFormBase(parent)
     onEnter(DBGrid1, [this] { DBGrid1KeyPress(); });
     // The notice goes as soon as the field holds a whole number again (or nothing).
     connect(EditServiceId, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty() || typedNumber(text))
+        if (text.isEmpty() || wholeNumber(text))
             LabelNotice->hide();
     });
 
@@ -134,7 +124,7 @@ void TFormViewDriverBes::EditServiceIdKeyPress()
     const QString typed = EditServiceId->text();
     if (typed.isEmpty())
         return;
-    const std::optional<qint32> number = typedNumber(typed);
+    const std::optional<qint32> number = wholeNumber(typed);
     if (!number) {
         DM->QueryViewDriverBes->replaceLine3(kNothing);
         LabelNotice->show();

@@ -1,6 +1,6 @@
 #include "data/Errors.h"
 
-qint32 toInt32(const QString& text)
+std::optional<qint32> wholeNumber(const QString& text)
 {
     bool ok = false;
     const QString t = text.trimmed();
@@ -11,6 +11,13 @@ qint32 toInt32(const QString& text)
                                                        : (i == 0 && (t[i] == '-' || t[i] == '+') && t.size() > 1);
     const qint64 v = plain ? t.toLongLong(&ok) : 0;
     if (!plain || !ok || v < INT32_MIN || v > INT32_MAX)
-        throw AppError(notAnIntegerMessage(text));
+        return std::nullopt;
     return qint32(v);
+}
+
+qint32 toInt32(const QString& text)
+{
+    if (const std::optional<qint32> v = wholeNumber(text))
+        return *v;
+    throw AppError(notAnIntegerMessage(text));
 }

@@ -3,6 +3,7 @@
 // query, a text that is not a number. The default error handler shows its message.
 #include <QString>
 #include <exception>
+#include <optional>
 
 class AppError : public std::exception {
 public:
@@ -35,3 +36,6 @@ inline QString notAnIntegerMessage(const QString& text)
 // conversions do: surrounding blanks are allowed, anything else is refused with
 // "'text' is not a valid integer value".
 qint32 toInt32(const QString& text);
+// The same conversion for a search field typed into: nothing when the text is not a whole
+// number, so that the window can say so quietly instead of raising an error.
+std::optional<qint32> wholeNumber(const QString& text);

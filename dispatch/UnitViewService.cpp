@@ -28,15 +28,6 @@ namespace {
 const QString kSelect = QStringLiteral("select *");
 const QString kFrom = QStringLiteral("from service");
 
-// The typed text as a whole number, or nothing when it is not one.
-std::optional<qint32> typedNumber(const QString& text)
-{
-    try {
-        return toInt32(text);
-    } catch (const AppError&) {
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -180,7 +171,7 @@ TFormViewService::TFormViewService(QWidget* parent) : TFormBase(parent)
     // The notice goes as soon as its field holds a whole number again, or nothing.
     for (QLineEdit* e : {EditServiceId, EditAcountId}) {
         connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) {
-            if (noticeFor_ == e && (text.isEmpty() || typedNumber(text))) {
+            if (noticeFor_ == e && (text.isEmpty() || wholeNumber(text))) {
                 LabelNotice->hide();
                 noticeFor_ = nullptr;
             }
@@ -235,7 +226,7 @@ void TFormViewService::EditServiceIdKeyPress()
     const QString typed = EditServiceId->text();
     if (typed.isEmpty())
         return;
-    const std::optional<qint32> number = typedNumber(typed);
+    const std::optional<qint32> number = wholeNumber(typed);
     if (!number) {
         refuse(EditServiceId, serviceNumberNotice());
         return;
@@ -251,7 +242,7 @@ void TFormViewService::EditAcountIdKeyPress()
     const QString typed = EditAcountId->text();
     if (typed.isEmpty())
         return;
-    const std::optional<qint32> number = typedNumber(typed);
+    const std::optional<qint32> number = wholeNumber(typed);
     if (!number) {
         refuse(EditAcountId, acountNumberNotice());
         return;

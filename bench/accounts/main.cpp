@@ -54,10 +54,7 @@ void firstScreenful(TDBGrid* grid, int rows = 25)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Each figure reaches the terminal or the file as soon as it is printed.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::prepareProcess();
     DeskApplication app(argc, argv);
     bench::Run run(app.arguments(), "bench_accounts", 30);
     if (!run.ok)

@@ -46,9 +46,7 @@ void send(int line, const QString& text) { registered(line, reinterpret_cast<con
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::prepareProcess();
     DeskApplication app(argc, argv);
     bench::Run run(app.arguments(), "bench_callerid", 60);
     if (!run.ok)

@@ -82,9 +82,7 @@ QString fromDateFor(const QString& last, int rows)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::prepareProcess();
     DeskApplication app(argc, argv);
     bench::Run run(app.arguments(), "bench_services", 30);
     if (!run.ok)

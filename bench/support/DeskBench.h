@@ -17,6 +17,15 @@
 
 namespace bench {
 
+// Before the application object: no display needed unless one is asked for, and each
+// figure reaches the terminal or the file as soon as it is printed.
+inline void prepareProcess()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
 struct Figures {
     double median = 0, fastest = 0, slowest = 0;
     double cpuMedian = 0; // the thread's processor time: what the step costs on a busy machine
