@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "SimSocket.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,69 +30,6 @@ const char* const summary =
     "announce N [lines] | ring L [count] | call L NUMBER [MMDDhhmm] | pickup L | digit L KEYS | "
     "hangup L [after SECONDS [DIGITS]] | noline L | nodevice L | raw L [TEXT] | audio L tone|FILE.wav | "
     "info [TEXT with \\n] | wait MS | status | help";
-
-std::u16string toUtf16(const std::string& s)
-{
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0xFFFD;
-        int len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-            cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-            len = 2;
-        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-            cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6 |
-                 (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
-            len = 3;
-        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-            cp = (c & 0x07u) << 18 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12 |
-                 (static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6 | (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
-            len = 4;
-        }
-        i += std::size_t(len);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp > 0x10FFFF ? 0xFFFD : cp);
-        }
-    }
-    return out;
-}
-
-std::string toUtf8(const std::u16string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | cp >> 6);
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | cp >> 12);
-            out += char(0x80 | (cp >> 6 & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | cp >> 18);
-            out += char(0x80 | (cp >> 12 & 0x3F));
-            out += char(0x80 | (cp >> 6 & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> words(const std::string& s)
 {
@@ -151,17 +89,6 @@ bool allDigits(const std::string& s)
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The exchange's date and time now: month, day, hour, minute.
-std::string exchangeTimeNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[16];
-    std::strftime(buf, sizeof(buf), "%m%d%H%M", &local);
-    return buf;
-}
-
 std::string escaped(const std::string& s)
 {
     std::string out;
@@ -200,8 +127,59 @@ Simulator& Simulator::instance()
     return sim;
 }
 
+// What a real source tells the core: events go into the same queue as the simulator's.
+class Simulator::SourceHub : public Hub {
+public:
+    explicit SourceHub(Simulator& sim) : sim_(sim) {}
+    void announce(int lines) override
+    {
+        {
+            std::lock_guard lock(sim_.mutex_);
+            lines = std::clamp(lines, 0, maxAnnouncedLines);
+            if (lines == sim_.lines_)
+                return;
+            sim_.lines_ = lines;
+            sim_.post(0, {});
+        }
+        sim_.wake();
+    }
+    void event(int line, const std::string& text) override
+    {
+        if (line < 1 || line > maxAnnouncedLines || text.empty()) {
+            log("event for line " + std::to_string(line) + " refused: " + printable(text));
+            return;
+        }
+        {
+            std::lock_guard lock(sim_.mutex_);
+            if (line > sim_.lines_) {
+                sim_.lines_ = line;
+                sim_.post(0, {});
+            }
+            sim_.post(line, text);
+            // The handset put down, the line gone or the device away: a recording of the
+            // line ends here rather than running on with nobody to stop it.
+            const char kind = text[0];
+            if (kind == 'N' || kind == 'Q' || kind == 'X') {
+                Line& l = sim_.line(line);
+                if (l.recorder.active())
+                    sim_.stopRecording(line, l);
+            }
+        }
+        sim_.wake();
+    }
+    void log(const std::string& message) override { sim_.log(message); }
+
+private:
+    Simulator& sim_;
+};
+
+void Simulator::log(const std::string& message) { std::fprintf(stderr, "POS_CIDR: %s\n", message.c_str()); }
+
 Simulator::~Simulator()
 {
+    // The source first: once it is stopped nothing else reaches the queue.
+    if (source_)
+        source_->stop();
     if (thread_.joinable()) {
         stop_ = true;
         wake();
@@ -230,6 +208,13 @@ void Simulator::start()
             wakeRead_ = fds[0];
             wakeWrite_ = fds[1];
         }
+        config_ = Config::load();
+        if (!config_.origin().empty())
+            log("settings read from " + config_.origin());
+        for (const std::string& problem : config_.problems())
+            log(problem);
+        if (config_.source() != "simulator" && startSource())
+            return;
         socketPath_ = socketPath();
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -271,6 +256,24 @@ void Simulator::start()
     });
 }
 
+bool Simulator::startSource()
+{
+    const std::string kind = config_.source();
+    const std::size_t known = config_.problems().size();
+    source_ = kind == "ncid" ? makeNcidSource(config_) : makeModemSource(config_);
+    for (std::size_t i = known; i < config_.problems().size(); ++i)
+        log(config_.problems()[i]);
+    if (!source_) {
+        log("the " + kind + " source is not available; the simulator is used");
+        return false;
+    }
+    hub_ = std::make_unique<SourceHub>(*this);
+    thread_ = std::thread([this] { run(); });
+    log("events come from " + source_->describe());
+    source_->start(*hub_);
+    return true;
+}
+
 void Simulator::wake()
 {
     if (wakeWrite_ >= 0) {
@@ -293,6 +296,9 @@ void Simulator::postUtf16(int line, std::u16string text) { outbox_.emplace_back(
 
 std::string Simulator::infoText() const
 {
+    if (source_)
+        return "POS_CIDR: " + source_->describe() + "\nsettings " + config_.origin() +
+               "\nLines: " + std::to_string(lines_);
     if (customInfoSet_)
         return customInfo_;
     return "POS_CIDR simulator (no sound)\nsocket " + socketPath_ + "\nLines: " + std::to_string(lines_);
@@ -340,7 +346,11 @@ void Simulator::saveLine(int n, const std::u16string& file)
             // A name written with the other system's separator still means a folder.
             std::replace(path.begin(), path.end(), '\\', '/');
 #endif
-            if (std::string err = l.recorder.start(path, l.sound); !err.empty())
+            if (source_)
+                // A real line is recorded only from a sound input; without one the request
+                // is refused, never confirmed with a file that holds no call.
+                post(n, "IFAIL no sound input is set for line " + std::to_string(n) + " (sound.capture)");
+            else if (std::string err = l.recorder.start(path, l.sound); !err.empty())
                 post(n, "IFAIL " + err);
             else
                 postUtf16(n, u"ISAVE " + file);

@@ -1,14 +1,23 @@
 #pragma once
-// The simulated caller-ID device behind the four entry points: a thread of its own listens
-// on a local socket, turns text commands into device events and delivers them through the
-// registered event procedure, and writes recordings.
+// The device behind the four entry points. Its settings (Config.h) choose where events come
+// from: the simulator (the default), whose thread listens on a local socket and turns text
+// commands into device events, or a real source (Source.h: a caller-ID server, a modem)
+// with a thread of its own. Either way the events are queued here and handed to the
+// registered event procedure in order by the library's thread, which also writes recordings.
+//
+// The instance lives until the library is unloaded or the process exits; its destructor
+// stops the source's thread and its own, and closes every recording, so nothing of the
+// library runs once it is gone.
+#include "Config.h"
 #include "Recorder.h"
+#include "Source.h"
 #include "pos_cidr.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,8 +41,14 @@ public:
     // thread, which delivers the events the command made before it answers.
     std::string execute(const std::string& command);
 
+    // The settings read at start, and whether a real source (not the simulator) is in use.
+    const Config& config() const { return config_; }
+    bool realSource() const { return source_ != nullptr; }
+
 private:
     Simulator() = default;
+    class SourceHub;
+    friend class SourceHub;
     struct Line {
         int rings = 0;
         bool offHook = false;
@@ -45,6 +60,8 @@ private:
     };
 
     void start();
+    bool startSource();
+    void log(const std::string& message);
     void run();
     void wake();
     // Under the lock.
@@ -60,6 +77,9 @@ private:
 
     std::string command(const std::string& command);
 
+    Config config_;
+    std::unique_ptr<SourceHub> hub_;
+    std::unique_ptr<Source> source_;
     std::once_flag started_;
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -24,6 +24,9 @@ inline const std::string& socket()
     static const std::string path = [] {
         const std::string p = "/tmp/cidr-test-" + std::to_string(::getpid()) + ".sock";
         ::setenv("POS_CIDR_SIM_SOCKET", p.c_str(), 1);
+        // The simulator, whatever settings file the machine may hold (a test that wants a
+        // source sets its own first).
+        ::setenv("POS_CIDR_CONFIG", "", 0);
         return p;
     }();
     return path;
