@@ -15,5 +15,7 @@ int main(int argc, char** argv)
     startup::showFirstWindow();
     const int rc = app.exec();
     startup::destroyWindows();
+    // The device library's threads end with the library, before the program's own objects go.
+    cidr::unload();
     return rc;
 }

@@ -171,6 +171,27 @@ void unbind()
     b = Binding{};
 }
 
+bool unload()
+{
+    unbind();
+    // Each load kept its own handle on the file; the file leaves memory with the last one.
+    for (QLibrary* lib : keptLibraries())
+        lib->unload();
+    bool all = true;
+    for (QLibrary* lib : keptLibraries()) {
+        if (lib->isLoaded()) {
+            all = false;
+            qCWarning(lcCidr).noquote()
+                << QStringLiteral("device library %1 did not unload: %2").arg(lib->fileName(), lib->errorString());
+        }
+    }
+    if (!keptLibraries().empty() && all)
+        qCInfo(lcCidr).noquote() << QStringLiteral("device library unloaded");
+    qDeleteAll(keptLibraries());
+    keptLibraries().clear();
+    return all;
+}
+
 QString info()
 {
     if (!available())

@@ -31,6 +31,11 @@ QString libraryFileName();
 // four entry points. The device is available only when all four were found. A second
 // call does nothing. Logs (in English) what was loaded or why not.
 bool load(const QStringList& extraFolders = {});
+// At the program's end: forgets the binding and unloads every library loaded, so that a
+// library's own threads are stopped by the library itself (its unloading runs its clean-up)
+// while the program is still whole. No entry point is called afterwards. Events already
+// queued stay queued (they are copies). Returns false when a library would not unload.
+bool unload();
 // True once a library with all four entry points is bound.
 bool available();
 // Where the bound library came from (empty when none).

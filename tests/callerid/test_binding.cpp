@@ -86,6 +86,21 @@ TEST_F(CidrLoad, FindsTheBuiltLibraryInAnExtraFolderAndBindsAllFour)
               QFileInfo(QStringLiteral(CIDR_SIM_DIR)).canonicalFilePath());
 }
 
+TEST_F(CidrLoad, UnloadingAtTheEndStopsTheLibrarysOwnWork)
+{
+    ASSERT_TRUE(simdevice::bind());
+    cidr::registerEvent();
+    // Started: the simulator listens on its socket, with a thread of its own.
+    ASSERT_EQ(simdevice::sendOne("status").rfind("ok", 0), 0u);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(simdevice::socket())));
+
+    EXPECT_TRUE(cidr::unload());
+    EXPECT_FALSE(cidr::available());
+    // The library tidied up as it went: its thread is gone with its socket.
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(simdevice::socket())));
+    cidr::playLine(1); // no device bound: nothing is called
+}
+
 TEST_F(CidrLoad, LibraryMissingOrLackingAnEntryPointIsNotUsed)
 {
     struct Case {
