@@ -7,15 +7,25 @@
 #include "callerid/UnitPOS_CIDR.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
-using simdevice::Event;
+// Events as "line:text", readable in a failure message.
+std::vector<std::string> texts(const std::vector<simdevice::Event>& events)
+{
+    std::vector<std::string> out;
+    for (const auto& [line, text] : events)
+        out.push_back(std::to_string(line) + ":" + text.toStdString());
+    return out;
+}
 
 TEST(CidrNcidDevice, ServerLinesReachTheProgramInOrder)
 {
@@ -40,8 +50,11 @@ TEST(CidrNcidDevice, ServerLinesReachTheProgramInOrder)
     const QString info = cidr::info();
     if (!info.contains(QStringLiteral("Caller-ID server")))
         GTEST_SKIP() << "the library already runs as: " << info.toStdString();
-    cidr::registerEvent();
+    // The first call started the source; its lines are announced before the program
+    // registers (the monitor writes its log in between): the announcement must still arrive.
     ASSERT_TRUE(server.waitForConnections(1));
+    QThread::msleep(200);
+    cidr::registerEvent();
 
     // The lines announced at start, then a call on the second line answered and put down on
     // the first, with the call log replayed by the server and noise in between.
@@ -53,14 +66,9 @@ TEST(CidrNcidDevice, ServerLinesReachTheProgramInOrder)
                             "CIDINFO: *LINE*POTS*RING*-2*TIME*12:30:08*\r\n"
                             "CIDINFO: *LINE*POTS*RING*-1*TIME*12:30:09*\r\n"
                             "CID: *DATE*03142024*TIME*1231*LINE*POTS*NMBR*O*MESG*NONE*NAME*OUT-OF-AREA*\r\n"));
-    const std::vector<Event> calls = {{0, QString()},
-                                      {2, QStringLiteral("R1")},
-                                      {2, QStringLiteral("C09121234567,03141230")},
-                                      {2, QStringLiteral("R2")},
-                                      {1, QStringLiteral("F")},
-                                      {1, QStringLiteral("N0D")},
-                                      {1, QStringLiteral("C,03141231")}};
-    EXPECT_EQ(events.take(calls.size()), calls);
+    const std::vector<std::string> calls = {"0:",    "2:R1",        "2:C09121234567,03141230", "2:R2", "1:F",
+                                            "1:N0D", "1:C,03141231"};
+    EXPECT_EQ(texts(events.take(calls.size())), calls);
     const cidr::DeviceInfo device = cidr::parseInfo(cidr::info());
     EXPECT_EQ(device.lines, 2);
     EXPECT_EQ(device.description,
@@ -69,11 +77,11 @@ TEST(CidrNcidDevice, ServerLinesReachTheProgramInOrder)
     // The server goes away: both lines have no device; it is back a second later and both
     // lines are at rest again, and news flows.
     server.drop();
-    EXPECT_EQ(events.take(2), (std::vector<Event>{{1, QStringLiteral("Q")}, {2, QStringLiteral("Q")}}));
+    EXPECT_EQ(texts(events.take(2)), (std::vector<std::string>{"1:Q", "2:Q"}));
     ASSERT_TRUE(server.waitForConnections(2));
-    EXPECT_EQ(events.take(2), (std::vector<Event>{{1, QStringLiteral("N0D")}, {2, QStringLiteral("N0D")}}));
+    EXPECT_EQ(texts(events.take(2)), (std::vector<std::string>{"1:N0D", "2:N0D"}));
     ASSERT_TRUE(server.send("CIDINFO: *LINE*POTS*RING*1*TIME*12:40:00*\n"));
-    EXPECT_EQ(events.take(1), (std::vector<Event>{{1, QStringLiteral("R1")}}));
+    EXPECT_EQ(texts(events.take(1)), (std::vector<std::string>{"1:R1"}));
     cidr::unbind();
 }
 
