@@ -126,7 +126,7 @@ NcidSettings NcidSettings::from(const Config& config, std::vector<std::string>& 
         const auto colon = item.rfind(':');
         long n = 0;
         const std::string name = colon == std::string::npos ? std::string() : trimmed(item.substr(0, colon));
-        if (name.empty() || !wholeNumber(trimmed(item.substr(colon + 1)), n) || n < 1 || n > 64) {
+        if (name.empty() || !wholeNumber(trimmed(item.substr(colon + 1)), n) || n < 1 || n > maxNcidLines) {
             problems.push_back("ncid.lines: \"" + item + "\" is not NAME:LINE with a line from 1 to 64; ignored");
             continue;
         }
@@ -136,7 +136,7 @@ NcidSettings NcidSettings::from(const Config& config, std::vector<std::string>& 
         }
         highest = std::max(highest, int(n));
     }
-    s.lines = int(config.number("lines", std::max(highest, 1), 1, 64));
+    s.lines = int(config.number("lines", std::max(highest, 1), 1, maxNcidLines));
     return s;
 }
 
@@ -151,6 +151,11 @@ int NcidParser::lineNumber(const std::string& name)
 {
     if (const auto it = numbers_.find(name); it != numbers_.end())
         return it->second;
+    if (highest_ >= maxNcidLines) {
+        // A server (or noise) naming more lines than a desk can show: the name gets none.
+        unreadable("the server names more than " + std::to_string(maxNcidLines) + " lines; ignored", name);
+        return 0;
+    }
     const int n = highest_ + 1;
     numbers_.emplace(name, n);
     highest_ = n;
@@ -201,6 +206,7 @@ void NcidParser::connectionEnded()
         hub_.log("the connection ended inside a line; dropped: " + printable(partial_));
     partial_.clear();
     discarding_ = false;
+    unreadableLogged_ = 0;
 }
 
 void NcidParser::unreadable(const std::string& why, const std::string& raw)
@@ -290,7 +296,8 @@ void NcidParser::caller(const std::string&, const std::map<std::string, std::str
     const std::string clean = cleanNumber(number, &dropped);
     if (dropped > 0 && !numberMarker(number))
         unreadable("a caller's number with characters that are not digits; they were dropped", raw);
-    hub_.event(lineNumber(name), callerEvent(clean, when));
+    if (const int line = lineNumber(name); line > 0)
+        hub_.event(line, callerEvent(clean, when));
 }
 
 void NcidParser::ringInfo(const std::map<std::string, std::string>& fields, const std::string& raw)
@@ -306,6 +313,8 @@ void NcidParser::ringInfo(const std::map<std::string, std::string>& fields, cons
     if (name.empty())
         name = "-";
     const int line = lineNumber(name);
+    if (line == 0)
+        return;
     if (count > 0) {
         hub_.event(line, ringEvent(int(std::min(count, 999L))));
     } else if (count == -2) {

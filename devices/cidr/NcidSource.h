@@ -45,6 +45,9 @@ struct NcidSettings {
     static NcidSettings from(const Config& config, std::vector<std::string>& problems);
 };
 
+// The most lines a server's names are mapped to (as many as the desk shows).
+constexpr int maxNcidLines = 64;
+
 // The longest line the server may send; a longer one is thrown away up to its end.
 constexpr std::size_t maxNcidLine = 4096;
 
@@ -65,7 +68,7 @@ public:
     // The line count announced so far (at least the settings' lines).
     int lines() const { return lines_; }
     // Our number for a server line name; a name not seen before gets the next free number
-    // and is announced.
+    // and is announced; 0 (logged) when all maxNcidLines numbers are taken.
     int lineNumber(const std::string& name);
     // Forgets when each line's handset was picked up (after a lost connection the server's
     // news of it is gone).

@@ -261,6 +261,31 @@ TEST(NcidSource, ConfiguredLineNamesDayFirstDatesAndUnknownNames)
     EXPECT_EQ(hub.logsContaining("\"VOIP\" is not in ncid.lines"), 1u);
 }
 
+TEST(NcidSource, NamesBeyondTheLastLineAreIgnored)
+{
+    FakeNcidServer server;
+    RecordingHub hub;
+    auto source = makeNcidSource(settingsFor(server));
+    source->start(hub);
+    ASSERT_TRUE(server.waitForConnections(1));
+    std::string text;
+    std::vector<std::string> expected = {"A1", "1:R1"};
+    for (int i = 1; i <= maxNcidLines + 6; ++i) {
+        text += "CIDINFO: *LINE*L" + std::to_string(i) + "*RING*1*TIME*12:30:00*\n";
+        if (i > 1 && i <= maxNcidLines) {
+            expected.push_back("A" + std::to_string(i));
+            expected.push_back(std::to_string(i) + ":R1");
+        }
+    }
+    text += "CIDINFO: *LINE*L3*RING*2*TIME*12:30:05*\n";
+    expected.push_back("3:R2");
+    ASSERT_TRUE(server.send(text + marker));
+    ASSERT_TRUE(hub.waitForLog("299 marker"));
+    source->stop();
+    EXPECT_EQ(hub.events(), expected);
+    EXPECT_EQ(hub.logsContaining("more than 64 lines"), 6u);
+}
+
 TEST(NcidSource, SettingsDefaultsAndMistakes)
 {
     struct Case {
@@ -410,6 +435,7 @@ TEST(NcidSource, StopIsPromptWhileConnectingAndWhileReading)
         auto source = makeNcidSource(settings);
         source->start(hub);
         std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(hub.events(), std::vector<std::string>{"A1"}) << "the attempt to connect should still wait";
         const auto before = std::chrono::steady_clock::now();
         source->stop();
         EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
