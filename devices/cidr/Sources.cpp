@@ -4,6 +4,5 @@
 namespace cidrsim {
 
 std::unique_ptr<Source> makeNcidSource(const Config&) { return nullptr; }
-std::unique_ptr<Source> makeModemSource(const Config&) { return nullptr; }
 
 } // namespace cidrsim
