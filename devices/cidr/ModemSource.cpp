@@ -361,17 +361,15 @@ std::string ModemSource::describe() const
            std::to_string(baud_) + " baud, line " + std::to_string(line_) + (open_ ? ", open" : ", not open");
 }
 
-bool ModemSource::open()
+std::string ModemSource::open()
 {
     const int fd = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return std::strerror(errno);
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
-        hub_->log("modem: " + port_ + " is not a serial port: " + std::strerror(errno));
         ::close(fd);
-        errno = ENOTTY;
-        return false;
+        return "not a serial port";
     }
     // Raw bytes, 8 data bits, no parity, one stop bit; the modem's own lines do not hang up
     // the port (CLOCAL), and reads never wait (the thread waits in poll()).
@@ -383,13 +381,13 @@ bool ModemSource::open()
     ::cfsetispeed(&tio, speed_t(speed_));
     ::cfsetospeed(&tio, speed_t(speed_));
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        hub_->log("modem: cannot set up " + port_ + ": " + std::strerror(errno));
+        const std::string error = std::string("cannot set it up: ") + std::strerror(errno);
         ::close(fd);
-        return false;
+        return error;
     }
     fd_ = fd;
     open_ = true;
-    return true;
+    return {};
 }
 
 void ModemSource::closePort()
@@ -437,8 +435,10 @@ ModemSource::Pump ModemSource::pump(std::optional<ModemParser::Clock::time_point
         bool gone = false;
         std::string why;
         if (n > 0 && fds[1].revents) {
+            // At most this much at once, so that a flood still reaches the desk as it
+            // comes and a stop is seen between reads.
             char buf[4096];
-            for (;;) {
+            for (int reads = 0; reads < 16; ++reads) {
                 const ssize_t got = ::read(fd_, buf, sizeof buf);
                 if (got > 0) {
                     parser_.feed(std::string_view(buf, std::size_t(got)), Clock::now(), out);
@@ -561,12 +561,12 @@ void ModemSource::run()
         return;
     }
     auto retry = firstRetry;
-    int lastError = 0;
+    std::string lastError;
     while (!stopping_) {
-        if (!open()) {
-            const int error = errno;
-            if (!reportedAway_ || error != lastError)
-                hub_->log("modem: cannot open " + port_ + ": " + std::strerror(error) + "; trying again");
+        if (const std::string error = open(); !error.empty()) {
+            // Said once for each new reason, not at every attempt.
+            if (error != lastError)
+                hub_->log("modem: cannot open " + port_ + ": " + error + "; trying again");
             lastError = error;
             if (!reportedAway_) {
                 hub_->event(line_, "Q");
@@ -577,7 +577,7 @@ void ModemSource::run()
             retry = std::min(retry * 2, maxRetry);
             continue;
         }
-        lastError = 0;
+        lastError.clear();
         const auto opened = ModemParser::Clock::now();
         hub_->log("modem: " + port_ + " open at " + std::to_string(baud_) + " baud");
         if (reportedAway_) {

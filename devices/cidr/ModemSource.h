@@ -107,7 +107,8 @@ public:
 private:
     enum class Pump { Ok, Lost, Stop };
     void run();
-    bool open();
+    // Opens and sets up the port; the reason when it cannot.
+    std::string open();
     void closePort();
     bool initialise();
     bool command(const std::string& text, bool* accepted);

@@ -572,6 +572,16 @@ TEST(ModemPort, WithoutAPortOrWithABadSpeedItSaysSo)
     EXPECT_NE(source->describe().find("(no port set)"), std::string::npos);
     source->stop();
 
+    TempFolder folder;
+    const std::string plain = folder.path + "/not-a-port";
+    ASSERT_EQ(std::system(("echo RING > '" + plain + "'").c_str()), 0);
+    RecordingHub hub1;
+    auto file = modemOn(plain);
+    file->start(hub1);
+    expectEvents({"Q"}, hub1.take(1), "a plain file");
+    EXPECT_TRUE(hub1.waitLog("cannot open " + plain + ": not a serial port"));
+    file->stop();
+
     FakeModem modem;
     RecordingHub hub2;
     auto odd = modemOn(modem.path(), "modem.speed = 12345\n");
