@@ -315,8 +315,11 @@ const cidr_char* Simulator::info()
 void Simulator::registerEvent(CIDR_EventProc proc)
 {
     start();
-    std::lock_guard lock(mutex_);
-    proc_ = proc;
+    {
+        std::lock_guard lock(mutex_);
+        proc_ = proc;
+    }
+    wake(); // events that waited for a program
 }
 
 void Simulator::stopRecording(int n, Line& l)
@@ -380,14 +383,14 @@ void Simulator::deliver()
         CIDR_EventProc proc = nullptr;
         {
             std::lock_guard lock(mutex_);
-            if (outbox_.empty())
+            // Until the program registers, events wait for it: a source hears its device
+            // (its lines, a port that is missing) from the first call into the library on.
+            if (outbox_.empty() || !proc_)
                 return;
             event = std::move(outbox_.front());
             outbox_.pop_front();
             proc = proc_;
         }
-        if (!proc)
-            continue;
         // A system event carries no text.
         const bool none = event.first == 0 && event.second.empty();
         proc(event.first, none ? nullptr : reinterpret_cast<const cidr_char*>(event.second.c_str()));
