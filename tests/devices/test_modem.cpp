@@ -395,6 +395,14 @@ struct TempFolder {
     ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
 };
 
+int openFiles()
+{
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+        n += ::fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
 std::unique_ptr<Source> modemOn(const std::string& port, const std::string& more = {})
 {
     return makeModemSource(Config::fromText("source = modem\nmodem.port = " + port + "\n" + more));
@@ -545,6 +553,7 @@ TEST(ModemPort, StopReturnsAtOnceWhateverTheSourceWaitsFor)
         FakeModem modem;
         modem.answers(c.answers);
         RecordingHub hub;
+        const int filesBefore = openFiles();
         auto source = modemOn(c.modemThere ? modem.path() : folder.path + "/none");
         source->start(hub);
         if (c.modemThere)
@@ -559,6 +568,8 @@ TEST(ModemPort, StopReturnsAtOnceWhateverTheSourceWaitsFor)
         // The port is closed: the modem's side sees the other end go (writes still succeed on
         // a pty, but the source no longer has it open, which its description tells).
         EXPECT_NE(source->describe().find("not open"), std::string::npos) << c.name;
+        source.reset();
+        EXPECT_EQ(openFiles(), filesBefore) << c.name << ": a file left open";
     }
 }
 
