@@ -70,6 +70,10 @@ private:
 
 TEST(ModemDevice, ACallFromTheModemReachesTheProgram)
 {
+    // The library reads its settings once per process: started as a modem it would be no
+    // simulator for the tests after this one. Run alone (as ctest runs each test) or not at all.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+        GTEST_SKIP() << "runs only as the one test of its process (ctest, or --gtest_filter)";
     PtyModem modem;
     ASSERT_FALSE(modem.path().empty());
     QTemporaryDir folder;
@@ -81,12 +85,11 @@ TEST(ModemDevice, ACallFromTheModemReachesTheProgram)
     ASSERT_TRUE(simdevice::bind());
     simdevice::Events events;
     cidr::registerEvent();
+    if (!cidr::parseInfo(cidr::info()).description.contains(QStringLiteral("Caller-ID modem")))
+        GTEST_SKIP() << "the library already started as something else in this process";
     // The line is announced (a system event), then the modem is set up for caller ID.
-    const auto announced = events.take(1);
+    EXPECT_EQ(events.take(1), (std::vector<Event>{{0, QString()}}));
     const cidr::DeviceInfo info = cidr::parseInfo(cidr::info());
-    if (!info.description.contains(QStringLiteral("Caller-ID modem")))
-        GTEST_SKIP() << "the library already started as " << info.description.toStdString();
-    EXPECT_EQ(announced, (std::vector<Event>{{0, QString()}}));
     EXPECT_TRUE(info.description.contains(QString::fromStdString(modem.path() + " at 9600 baud, line 1")))
         << info.description.toStdString();
     EXPECT_EQ(info.lines, 1);
