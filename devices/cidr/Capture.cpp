@@ -147,7 +147,7 @@ public:
     Stream& operator=(const Stream&) = delete;
     ~Stream() { stop(); }
 
-    // Opens the device and starts the thread. The reason on failure; nothing stays open.
+    // Opens the device. The reason on failure; nothing stays open.
     std::string open(unsigned wantRate)
     {
         int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
@@ -166,8 +166,14 @@ public:
         }
         wakeRead_ = fds[0];
         wakeWrite_ = fds[1];
-        thread_ = std::thread([this] { run(); });
         return {};
+    }
+
+    // Starts reading, once the first user is in place so that it hears from the start.
+    void start()
+    {
+        if (!thread_.joinable() && pcm_)
+            thread_ = std::thread([this] { run(); });
     }
 
     // Stops the thread and closes the device; at once, whatever the device does.
@@ -368,9 +374,12 @@ std::string Capture::record(int line, const std::string& path)
         closeIfUnused(device);
         return why;
     }
-    std::lock_guard lock(data_);
-    stream->writers[line] = std::move(writer);
-    recordingFrom_[line] = device;
+    {
+        std::lock_guard lock(data_);
+        stream->writers[line] = std::move(writer);
+        recordingFrom_[line] = device;
+    }
+    stream->start();
     return {};
 }
 
@@ -424,9 +433,12 @@ std::string Capture::listen(int line)
         closeIfUnused(device);
         return "cannot open the playback device " + playback_ + ": " + why;
     }
-    std::lock_guard lock(data_);
-    stream->playback = std::move(playback);
-    listening_ = line;
+    {
+        std::lock_guard lock(data_);
+        stream->playback = std::move(playback);
+        listening_ = line;
+    }
+    stream->start();
     return {};
 }
 

@@ -80,7 +80,8 @@ private:
     class Stream;
     class Playback;
 
-    // Opens the device's stream when nobody uses it yet (control_ held).
+    // Opens the device's stream when nobody uses it yet (control_ held); its thread starts
+    // once the caller has put its user in place (Stream::start).
     std::string openStream(const std::string& device, Stream** stream);
     // Closes the stream when nobody uses it any more (control_ held).
     void closeIfUnused(const std::string& device);
