@@ -39,6 +39,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace cidrsim {
@@ -217,9 +218,12 @@ TEST(SoundInput, AWavHeardThroughTheFilePluginBecomesAPlayableMp3OfTheSameLength
 {
     Inputs in("sound.capture = wavin\n");
     const std::string mp3 = file("whole.mp3");
+    const auto begun = std::chrono::steady_clock::now();
     ASSERT_EQ(in.capture->record(1, mp3), "");
     EXPECT_TRUE(in.capture->recording(1));
     ASSERT_TRUE(waitFor([&] { return in.capture->heard("wavin") >= wavFrames; }));
+    // A device that always has sound ready is read at the clock's pace, not the processor's.
+    EXPECT_GT(std::chrono::steady_clock::now() - begun, 2500ms);
     EXPECT_EQ(in.capture->stop(1), "");
     EXPECT_FALSE(in.capture->recording(1));
     EXPECT_EQ(in.capture->heard("wavin"), 0) << "the device stays open with nobody recording";
@@ -397,18 +401,20 @@ TEST(SoundInput, TheEndOfTheLibraryClosesEveryRecording)
 
 // The library's core with a source of the tests' own: the events the program receives.
 struct Events {
-    static Events& get()
+    // 0: the core linked into the tests; 1: the library loaded from its file.
+    static Events& get(int which = 0)
     {
-        static Events e;
-        return e;
+        static Events e[2];
+        return e[which];
     }
+    template <int Which>
     static void CIDR_CALL proc(int32_t line, const cidr_char* text)
     {
         std::u16string t;
         if (text)
             t = reinterpret_cast<const char16_t*>(text);
-        std::lock_guard lock(get().mutex);
-        get().list.emplace_back(line, toUtf8Text(t));
+        std::lock_guard lock(get(Which).mutex);
+        get(Which).list.emplace_back(line, toUtf8Text(t));
     }
     static std::string toUtf8Text(const std::u16string& t)
     {
@@ -458,7 +464,7 @@ bool startCore(const std::string& settings)
     std::ofstream(path) << settings;
     ::setenv("POS_CIDR_CONFIG", path.c_str(), 1);
     Simulator::replaceSource([](const Config&) { return std::make_unique<FakeSource>(); });
-    Simulator::instance().registerEvent(&Events::proc);
+    Simulator::instance().registerEvent(&Events::proc<0>);
     return true;
 }
 
@@ -539,6 +545,133 @@ TEST(SoundInputCore, ADeviceFailingMidCallIsToldAndTheRecordingEnds)
     // A new request tries the device afresh (it may be back) and fails the same way.
     core.saveLine(1, toUtf16(path));
     EXPECT_TRUE(waitFor([&] { return Events::get().of(1).size() >= 6; })) << joined(Events::get().of(1));
+}
+
+// The library loaded from its file as the desk loads it, the simulator's socket to announce
+// its lines.
+struct Library {
+    bool load(const std::string& socket, std::string* problem)
+    {
+        socket_ = socket;
+        ::setenv("POS_CIDR_SIM_SOCKET", socket.c_str(), 1);
+        handle = ::dlopen(CIDR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            *problem = ::dlerror();
+            return false;
+        }
+        info = reinterpret_cast<CIDR_InfoFn>(::dlsym(handle, CIDR_INFO_NAME));
+        registerEvent = reinterpret_cast<CIDR_RegisterEventFn>(::dlsym(handle, CIDR_REGISTER_EVENT_NAME));
+        saveLineFn = reinterpret_cast<CIDR_SaveLineFn>(::dlsym(handle, CIDR_SAVE_LINE_NAME));
+        playLine = reinterpret_cast<CIDR_PlayLineFn>(::dlsym(handle, CIDR_PLAY_LINE_NAME));
+        if (!info || !registerEvent || !saveLineFn || !playLine) {
+            *problem = "an entry point is missing";
+            return false;
+        }
+        about = Events::toUtf8Text(reinterpret_cast<const char16_t*>(info()));
+        if (about.find(socket) == std::string::npos) {
+            *problem = "the library was started before in this process: " + about;
+            return false;
+        }
+        registerEvent(&Events::proc<1>, CIDR_REGISTER_MODE);
+        std::string answer;
+        if (!exchange(socket, "announce 2 lines", &answer, problem))
+            return false;
+        if (answer.rfind("ok", 0) != 0) {
+            *problem = answer;
+            return false;
+        }
+        return true;
+    }
+    void saveLine(int line, const std::string& path)
+    {
+        const std::u16string name = toUtf16(path), none;
+        saveLineFn(line, reinterpret_cast<const cidr_char*>(name.c_str()),
+                   reinterpret_cast<const cidr_char*>(none.c_str()));
+    }
+    // Frames the sound input has heard, from the simulator's status.
+    int64_t heard()
+    {
+        std::string status, why;
+        if (!exchange(socket_, "status", &status, &why))
+            return -1;
+        const std::size_t open = status.find("wavin open, ");
+        return open == std::string::npos ? 0 : int64_t(std::stoll(status.substr(open + 12)));
+    }
+
+    void* handle = nullptr;
+    CIDR_InfoFn info = nullptr;
+    CIDR_RegisterEventFn registerEvent = nullptr;
+    CIDR_SaveLineFn saveLineFn = nullptr;
+    CIDR_PlayLineFn playLine = nullptr;
+    std::string about;
+    std::string socket_;
+};
+
+TEST(SoundInputLibrary, TheEntryPointsRecordALineWithASoundInput)
+{
+    const std::string dir = bench();
+    std::ofstream(dir + "/library.conf") << "sound.capture = wavin\nsound.playback = cidr_no_such_output\n";
+    ::setenv("POS_CIDR_CONFIG", (dir + "/library.conf").c_str(), 1);
+    Library library;
+    std::string problem;
+    if (!library.load(dir + "/sim.sock", &problem)) {
+        if (problem.find("started before") != std::string::npos)
+            GTEST_SKIP() << problem;
+        FAIL() << problem;
+    }
+    EXPECT_NE(library.about.find("sound from wavin"), std::string::npos) << library.about;
+
+    Events& events = Events::get(1);
+    const std::string one = dir + "/library1.mp3";
+    library.saveLine(1, one);
+    ASSERT_TRUE(waitFor([&] { return library.heard() >= wavFrames; }, 15s));
+    library.saveLine(1, "");
+    ASSERT_TRUE(waitFor([&] { return events.of(1).size() >= 2; }));
+    EXPECT_EQ(events.of(1), (std::vector<std::string>{"ISAVE " + one, "ISAVES"}));
+    const Mp3 m = inspect(one);
+    ASSERT_TRUE(m.wellFormed) << m.problem;
+    EXPECT_NEAR(m.seconds(), wavSeconds, wavSeconds * 0.05);
+    EXPECT_NEAR(m.loudSeconds(), wavSeconds, wavSeconds * 0.05);
+
+    // Listening with no playback device to play to fails; stopping always works.
+    EXPECT_EQ(library.playLine(1), 0);
+    EXPECT_GT(library.playLine(0), 0);
+}
+
+// The program ends while a line is recorded: the library's end (at exit) finishes the file
+// and stops its threads. Run in a process of its own, started before anything is loaded.
+TEST(SoundInputLibrary, AProgramEndingMidRecordingLeavesAFinishedFile)
+{
+    const std::string dir = bench();
+    std::ofstream(dir + "/exit.conf") << "sound.capture = wavin\n";
+    const std::string socket = dir + "/exit.sock", path = dir + "/at-exit.mp3";
+    if (void* loaded = ::dlopen(CIDR_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) {
+        ::dlclose(loaded);
+        GTEST_SKIP() << "the library was loaded before in this process";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("POS_CIDR_CONFIG", (dir + "/exit.conf").c_str(), 1);
+        Library library;
+        std::string problem;
+        if (!library.load(socket, &problem))
+            ::_exit(2);
+        library.saveLine(1, path);
+        if (!waitFor([&] { return library.heard() >= rate; }))
+            ::_exit(3);
+        std::exit(0); // as the program's end: no stop request, the library still loaded
+    }
+    int status = 0;
+    ASSERT_TRUE(waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 20s))
+        << "the process did not end: a thread of the library held it";
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child could not record (2: load, 3: no sound)";
+    struct stat st {};
+    EXPECT_NE(::stat(socket.c_str(), &st), 0) << "the library's end did not run";
+    const Mp3 m = inspect(path);
+    EXPECT_TRUE(m.wellFormed) << m.problem;
+    EXPECT_GT(m.loudSeconds(), 0.5);
 }
 
 } // namespace
