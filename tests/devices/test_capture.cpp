@@ -263,6 +263,34 @@ TEST(SoundInput, LinesSharingADeviceEachRecordFromTheirOwnStart)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "opened once, closed once:\n" << log;
 }
 
+TEST(SoundInput, TheRateSettingChoosesTheFilesRate)
+{
+    struct Case {
+        const char* setting;
+        int rate;
+        const char* logged; // a part of the log, when the setting is refused
+    } const cases[] = {
+        {"", 8000, nullptr},
+        {"sound.rate = 16000\n", 16000, nullptr},
+        {"sound.rate = 44100\n", 44100, nullptr},
+        {"sound.rate = 9000\n", 8000, "not a rate an MP3 file holds"},
+        {"sound.rate = fast\n", 8000, "not a whole number"},
+    };
+    for (const Case& c : cases) {
+        Inputs in(std::string("sound.capture = wavin\n") + c.setting);
+        EXPECT_EQ(in.capture->rate(), c.rate) << c.setting;
+        if (c.logged)
+            EXPECT_NE(in.logText().find(c.logged), std::string::npos) << c.setting << in.logText();
+        const std::string path = file("rate.mp3");
+        ASSERT_EQ(in.capture->record(1, path), "") << c.setting;
+        ASSERT_TRUE(waitFor([&] { return in.capture->heard("wavin") >= c.rate / 2; })) << c.setting;
+        EXPECT_EQ(in.capture->stop(1), "");
+        const Mp3 m = inspect(path);
+        EXPECT_TRUE(m.wellFormed) << c.setting << m.problem;
+        EXPECT_EQ(m.sampleRate, c.rate) << c.setting;
+    }
+}
+
 TEST(SoundInput, ARecordingThatCannotStartLeavesNothingOpen)
 {
     struct Case {
