@@ -224,8 +224,9 @@ private:
             if (!ahead && count > 0)
                 n = snd_pcm_poll_descriptors(pcm_, fds.data(), unsigned(count));
             fds[std::size_t(n)] = {wakeRead_, POLLIN, 0};
-            // Ahead of the clock, only the wake pipe is watched until the time has come.
-            const int timeout = ahead ? 10 : 1000;
+            // Ahead of the clock, only the wake pipe is watched until the time has come; a
+            // device without descriptors to watch is read once a period.
+            const int timeout = ahead ? 10 : count == 0 ? int(periodMicroseconds / 1000) : 1000;
             const int ready = ::poll(fds.data(), nfds_t(n + 1), timeout);
             if (ready < 0 && errno != EINTR) {
                 failure = std::string("cannot wait for the device: ") + std::strerror(errno);
@@ -237,7 +238,7 @@ private:
                 }
                 continue;
             }
-            if (ahead || ready <= 0)
+            if (ahead || (ready <= 0 && count > 0))
                 continue;
             const auto want = snd_pcm_uframes_t(std::min<int64_t>(int64_t(period_), allowed - read));
             std::fill(frames.begin(), frames.end(), int16_t(0));
