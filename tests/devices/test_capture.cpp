@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -51,6 +52,23 @@ constexpr int rate = 8000;
 constexpr int headerFrames = 22; // the WAV header, heard as sound
 constexpr int wavSeconds = 3;
 constexpr int64_t wavFrames = int64_t(wavSeconds) * rate + headerFrames;
+
+std::string& benchFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// The folder goes when the tests of the process are over (not at exit: a child process
+// of a test ends by exit while its parent still reads the folder).
+struct BenchCleanup : ::testing::Environment {
+    void TearDown() override
+    {
+        if (!benchFolder().empty())
+            std::filesystem::remove_all(benchFolder());
+    }
+};
+[[maybe_unused]] ::testing::Environment* const cleanup = ::testing::AddGlobalTestEnvironment(new BenchCleanup);
 
 // The folder of this process's ALSA configuration, WAV file and outputs; made once, before
 // ALSA is first used.
@@ -82,6 +100,7 @@ const std::string& bench()
         wav << "RIFF" << le32(36 + bytes) << "WAVEfmt " << le32(16) << le16(1) << le16(1) << le32(rate)
             << le32(rate * 2) << le16(2) << le16(16) << "data" << le32(bytes);
         wav.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
+        benchFolder() = dir;
         return dir;
     }();
     return folder;
@@ -444,13 +463,7 @@ struct Events {
         std::lock_guard lock(get(Which).mutex);
         get(Which).list.emplace_back(line, toUtf8Text(t));
     }
-    static std::string toUtf8Text(const std::u16string& t)
-    {
-        std::string s;
-        for (char16_t c : t)
-            s += c < 0x80 ? char(c) : '?';
-        return s;
-    }
+    static std::string toUtf8Text(const std::u16string& t) { return toUtf8(t); }
     // The events of one line so far.
     std::vector<std::string> of(int line)
     {
@@ -650,7 +663,8 @@ TEST(SoundInputLibrary, TheEntryPointsRecordALineWithASoundInput)
     EXPECT_NE(library.about.find("sound from wavin"), std::string::npos) << library.about;
 
     Events& events = Events::get(1);
-    const std::string one = dir + "/library1.mp3";
+    // A name in the desk's own letters, as the operator's folders may have.
+    const std::string one = dir + "/\u0636\u0628\u0637 \u06F1.mp3";
     library.saveLine(1, one);
     ASSERT_TRUE(waitFor([&] { return library.heard() >= wavFrames; }, 15s));
     library.saveLine(1, "");
