@@ -10,7 +10,8 @@
 //   brokenin  capture, the same file, but the plugin's copy of what it hears goes to
 //             /dev/full, so that the device fails (I/O error) after its first piece, as a
 //             card pulled out in the middle of a call;
-//   deskout   playback into a raw file, to check what the operator hears.
+//   deskout   playback into a raw file, to check what the operator hears;
+//   brokenout playback that fails (its copy goes to /dev/full).
 #include "Capture.h"
 #include "Config.h"
 #include "SimSocket.h"
@@ -85,7 +86,8 @@ const std::string& bench()
              << "pcm.brokenin {\n  type file\n  slave.pcm { type null }\n  file \"/dev/full\"\n  infile \"" << dir
              << "/in.wav\"\n  format raw\n}\n"
              << "pcm.deskout {\n  type file\n  slave.pcm { type null }\n  file \"" << dir
-             << "/out.raw\"\n  format raw\n}\n";
+             << "/out.raw\"\n  format raw\n}\n"
+             << "pcm.brokenout {\n  type file\n  slave.pcm { type null }\n  file \"/dev/full\"\n  format raw\n}\n";
         conf.close();
         ::setenv("ALSA_CONFIG_PATH", (dir + "/asound.conf").c_str(), 1);
         // A 440 Hz tone, 16-bit mono.
@@ -410,6 +412,22 @@ TEST(SoundInput, ListeningCopiesTheLineToThePlaybackDevice)
     ASSERT_NE(found, std::string::npos) << "the sound played is not the line's";
     EXPECT_EQ(found % 2, 0u);
     EXPECT_NE(piece, std::string(piece.size(), '\0')) << "silence was played";
+
+    // A playback device that fails ends the listening; the line's recording goes on.
+    {
+        Inputs in("sound.capture = wavin\nsound.playback = brokenout\n");
+        ASSERT_EQ(in.capture->record(1, file("while-listening.mp3")), "");
+        ASSERT_EQ(in.capture->listen(1), "");
+        ASSERT_TRUE(waitFor([&] { return in.capture->listening() == 0; }));
+        EXPECT_NE(in.logText().find("playback device brokenout failed"), std::string::npos) << in.logText();
+        EXPECT_TRUE(in.capture->recording(1));
+        const int64_t before = in.capture->heard("wavin");
+        ASSERT_TRUE(waitFor([&] { return in.capture->heard("wavin") > before + rate / 4; }));
+        EXPECT_EQ(in.capture->stop(1), "");
+        EXPECT_TRUE(in.capture->takeEnded().empty());
+        const Mp3 m = inspect(file("while-listening.mp3"));
+        EXPECT_TRUE(m.wellFormed) << m.problem;
+    }
 
     struct Case {
         const char* what;
