@@ -352,7 +352,7 @@ TEST(SoundInput, AFailureInTheMiddleEndsTheRecordingsItHitsAndKeepsWhatWasHeard)
                 ended.push_back(e);
             return ended.size() >= 2;
         }));
-        EXPECT_GE(in.wakes, 1);
+        EXPECT_TRUE(waitFor([&] { return in.wakes >= 1; })) << "the core was not woken";
         for (const auto& e : ended) {
             EXPECT_NE(e.reason.find("the sound input brokenin failed"), std::string::npos) << e.reason;
             EXPECT_FALSE(in.capture->recording(e.line));
