@@ -281,7 +281,14 @@ TEST(SoundInput, LinesSharingADeviceEachRecordFromTheirOwnStart)
     EXPECT_GT(three.loudSeconds(), 1.5);
     EXPECT_LT(three.loudSeconds(), 2.05);
     const std::string log = in.logText();
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "opened once, closed once:\n" << log;
+    auto times = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(times("wavin opened"), 1) << log;
+    EXPECT_EQ(times("wavin closed"), 1) << log;
 }
 
 TEST(SoundInput, TheRateSettingChoosesTheFilesRate)
