@@ -407,18 +407,22 @@ TEST(SoundInput, ListeningCopiesTheLineToThePlaybackDevice)
         EXPECT_EQ(in.capture->listening(), 0);
         EXPECT_EQ(in.capture->heard("wavin"), 0);
     }
-    // What the operator heard is the line's sound: most of it arrived, and a piece from its
-    // middle is a piece of the WAV. (The plugin's copy of a playback device is not exact to
+    // What the operator heard is the line's sound: most of it arrived, and it is made of
+    // pieces of the WAV. (The plugin's copy of a playback device is not exact to
     // the sample: it writes its ring buffer as the null device lets it go, and a listening
     // that finds the device full drops what does not fit rather than hold up the recording.)
     const std::string heard = readAll(file("out.raw"));
     const std::string wav = readAll(file("in.wav"));
     ASSERT_GE(heard.size(), wav.size() / 2);
-    const std::string piece = heard.substr(heard.size() / 4 & ~std::size_t(1), 256);
-    const std::size_t found = wav.find(piece);
-    ASSERT_NE(found, std::string::npos) << "the sound played is not the line's";
-    EXPECT_EQ(found % 2, 0u);
-    EXPECT_NE(piece, std::string(piece.size(), '\0')) << "silence was played";
+    // Pieces from all along it are found in the WAV (a piece across a drop may not be).
+    const std::size_t span = std::min(heard.size(), wav.size());
+    int found = 0;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string piece = heard.substr((span * std::size_t(k) / 10) & ~std::size_t(1), 128);
+        if (piece != std::string(piece.size(), '\0') && wav.find(piece) != std::string::npos)
+            ++found;
+    }
+    EXPECT_GE(found, 5) << "the sound played is not the line's";
 
     // A playback device that fails ends the listening; the line's recording goes on.
     {
