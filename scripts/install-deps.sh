@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3
   libgtest-dev googletest
-  libmp3lame-dev libsodium-dev
+  libmp3lame-dev libasound2-dev libsodium-dev
   fonts-noto-core fonts-farsiweb fonts-dejavu-core
   xvfb xauth poppler-utils
 )

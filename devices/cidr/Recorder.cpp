@@ -1,7 +1,5 @@
 #include "Recorder.h"
 
-#include <lame/lame.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,8 +9,6 @@
 namespace cidrsim {
 
 namespace {
-
-lame_global_flags* gf(void* p) { return static_cast<lame_global_flags*>(p); }
 
 uint32_t le32(const unsigned char* p)
 {
@@ -110,48 +106,13 @@ std::string Recorder::start(const std::string& path, const Sound& sound, Clock::
         finish(now);
     if (sound.samples.empty())
         return "the line has no sound";
-    if (path.empty())
-        return "no file name";
-    lame_global_flags* l = lame_init();
-    if (!l)
-        return "the MP3 encoder could not start";
-    lame_set_in_samplerate(l, sound.rate);
-    lame_set_num_channels(l, 1);
-    lame_set_out_samplerate(l, 8000);
-    lame_set_mode(l, MONO);
-    lame_set_brate(l, 16);
-    lame_set_quality(l, 7);
-    lame_set_bWriteVbrTag(l, 0);
-    lame_set_write_id3tag_automatic(l, 0);
-    if (lame_init_params(l) < 0) {
-        lame_close(l);
-        return "the MP3 encoder refused its settings";
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        const int err = errno;
-        lame_close(l);
-        return reason("cannot create", path, err);
-    }
-    file_ = f;
-    lame_ = l;
-    path_ = path;
+    // A simulated line is written as a telephone line sounds: 8 kHz.
+    if (std::string err = writer_.open(path, sound.rate, 8000); !err.empty())
+        return err;
     sound_ = sound;
     position_ = 0;
     written_ = 0;
     started_ = now;
-    return {};
-}
-
-std::string Recorder::write(const unsigned char* bytes, int count)
-{
-    if (count < 0)
-        return "the MP3 encoder failed (" + std::to_string(count) + ")";
-    if (count == 0)
-        return {};
-    errno = 0;
-    if (std::fwrite(bytes, 1, std::size_t(count), file_) != std::size_t(count) || std::fflush(file_) != 0)
-        return reason("cannot write", path_, errno ? errno : EIO);
     return {};
 }
 
@@ -162,7 +123,6 @@ std::string Recorder::advance(Clock::time_point now)
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - started_).count();
     const int64_t due = std::max<int64_t>(0, elapsed) * sound_.rate / 1000;
     std::vector<int16_t> pcm;
-    std::vector<unsigned char> mp3;
     while (written_ < due) {
         const int n = int(std::min<int64_t>(due - written_, 4096));
         pcm.resize(std::size_t(n));
@@ -170,13 +130,9 @@ std::string Recorder::advance(Clock::time_point now)
             pcm[std::size_t(i)] = sound_.samples[position_];
             position_ = (position_ + 1) % sound_.samples.size();
         }
-        mp3.resize(std::size_t(n) * 5 / 4 + 7200);
-        const int got = lame_encode_buffer(gf(lame_), pcm.data(), pcm.data(), n, mp3.data(), int(mp3.size()));
         written_ += n;
-        if (std::string err = write(mp3.data(), got); !err.empty()) {
-            close();
+        if (std::string err = writer_.write(pcm.data(), pcm.size()); !err.empty())
             return err;
-        }
     }
     return {};
 }
@@ -188,23 +144,7 @@ std::string Recorder::finish(Clock::time_point now)
     std::string err = advance(now);
     if (!err.empty())
         return err;
-    std::vector<unsigned char> mp3(7200);
-    err = write(mp3.data(), lame_encode_flush(gf(lame_), mp3.data(), int(mp3.size())));
-    if (std::fclose(file_) != 0 && err.empty())
-        err = reason("cannot close", path_, errno);
-    file_ = nullptr;
-    close();
-    return err;
-}
-
-void Recorder::close()
-{
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
-    if (lame_)
-        lame_close(gf(lame_));
-    lame_ = nullptr;
+    return writer_.finish();
 }
 
 } // namespace cidrsim

@@ -1,9 +1,10 @@
 #pragma once
 // One line's recording: the line's sound encoded to MP3 with LAME, written as time passes,
 // so that the file grows while the line is recorded.
+#include "Mp3Writer.h"
+
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,11 @@ public:
     // Encodes the rest, flushes the encoder and closes the file. The reason on failure.
     std::string finish(Clock::time_point now = Clock::now());
 
-    bool active() const { return file_ != nullptr; }
-    const std::string& path() const { return path_; }
+    bool active() const { return writer_.active(); }
+    const std::string& path() const { return writer_.path(); }
 
 private:
-    std::string write(const unsigned char* bytes, int count);
-    void close();
-
-    std::FILE* file_ = nullptr;
-    void* lame_ = nullptr;
-    std::string path_;
+    Mp3Writer writer_;
     Sound sound_;
     std::size_t position_ = 0; // next sample of the loop
     int64_t written_ = 0;      // samples encoded so far

@@ -121,6 +121,16 @@ std::string unescaped(const std::string& s)
 
 const char* commandSummary() { return summary; }
 
+namespace {
+Simulator::SourceFactory& sourceFactory()
+{
+    static Simulator::SourceFactory make;
+    return make;
+}
+} // namespace
+
+void Simulator::replaceSource(SourceFactory make) { sourceFactory() = std::move(make); }
+
 Simulator& Simulator::instance()
 {
     static Simulator sim;
@@ -151,6 +161,7 @@ public:
         }
         {
             std::lock_guard lock(sim_.mutex_);
+            sim_.reportEndedCaptures();
             if (line > sim_.lines_) {
                 sim_.lines_ = line;
                 sim_.post(0, {});
@@ -161,7 +172,7 @@ public:
             const char kind = text[0];
             if (kind == 'N' || kind == 'Q' || kind == 'X') {
                 Line& l = sim_.line(line);
-                if (l.recorder.active())
+                if (sim_.recording(line, l))
                     sim_.stopRecording(line, l);
             }
         }
@@ -190,6 +201,10 @@ Simulator::~Simulator()
         for (auto& [n, l] : state_)
             l.recorder.finish();
     }
+    // Every recording from a sound input is finished and every capture thread stopped
+    // before the wake pipe they use goes.
+    if (capture_)
+        capture_->stopAll();
     if (listen_ >= 0) {
         ::close(listen_);
         ::unlink(socketPath_.c_str());
@@ -213,7 +228,11 @@ void Simulator::start()
             log("settings read from " + config_.origin());
         for (const std::string& problem : config_.problems())
             log(problem);
-        if (config_.source() != "simulator" && startSource())
+        capture_ = std::make_unique<Capture>(
+            config_, [this](const std::string& message) { log(message); }, [this] { wake(); });
+        if (capture_->any())
+            log(capture_->describe());
+        if ((config_.source() != "simulator" || sourceFactory()) && startSource())
             return;
         socketPath_ = socketPath();
         sockaddr_un addr{};
@@ -260,7 +279,9 @@ bool Simulator::startSource()
 {
     const std::string kind = config_.source();
     const std::size_t known = config_.problems().size();
-    source_ = kind == "ncid" ? makeNcidSource(config_) : makeModemSource(config_);
+    source_ = sourceFactory()  ? sourceFactory()(config_)
+              : kind == "ncid" ? makeNcidSource(config_)
+                               : makeModemSource(config_);
     for (std::size_t i = known; i < config_.problems().size(); ++i)
         log(config_.problems()[i]);
     if (!source_) {
@@ -296,12 +317,14 @@ void Simulator::postUtf16(int line, std::u16string text) { outbox_.emplace_back(
 
 std::string Simulator::infoText() const
 {
+    const std::string sound = capture_ && capture_->any() ? "; " + capture_->describe() : std::string();
     if (source_)
-        return "POS_CIDR: " + source_->describe() + "\nsettings " + config_.origin() +
+        return "POS_CIDR: " + source_->describe() + "\nsettings " + config_.origin() + sound +
                "\nLines: " + std::to_string(lines_);
     if (customInfoSet_)
         return customInfo_;
-    return "POS_CIDR simulator (no sound)\nsocket " + socketPath_ + "\nLines: " + std::to_string(lines_);
+    return std::string("POS_CIDR simulator") + (sound.empty() ? " (no sound)" : "") + "\nsocket " + socketPath_ +
+           sound + "\nLines: " + std::to_string(lines_);
 }
 
 const cidr_char* Simulator::info()
@@ -324,13 +347,34 @@ void Simulator::registerEvent(CIDR_EventProc proc)
     wake();
 }
 
+bool Simulator::recording(int n, const Line& l) const
+{
+    return l.recorder.active() || (capture_ && capture_->recording(n));
+}
+
 void Simulator::stopRecording(int n, Line& l)
 {
     if (l.recorder.active()) {
         if (std::string err = l.recorder.finish(); !err.empty())
             post(n, "IFAIL " + err);
+    } else if (capture_ && capture_->recording(n)) {
+        if (std::string err = capture_->stop(n); !err.empty())
+            post(n, "IFAIL " + err);
     }
     post(n, "ISAVES");
+}
+
+void Simulator::reportEndedCaptures()
+{
+    if (!capture_)
+        return;
+    const std::vector<Capture::Ended> ended = capture_->takeEnded();
+    for (const Capture::Ended& e : ended) {
+        post(e.line, "IFAIL " + e.reason);
+        post(e.line, "ISAVES");
+    }
+    if (!ended.empty())
+        capture_->reap();
 }
 
 void Simulator::saveLine(int n, const std::u16string& file)
@@ -338,20 +382,27 @@ void Simulator::saveLine(int n, const std::u16string& file)
     start();
     {
         std::lock_guard lock(mutex_);
+        // A recording that ended by itself is told before anything this request brings.
+        reportEndedCaptures();
         if (n < 1 || n > lines_) {
             post(n, "IFAIL line " + std::to_string(n) + " is not announced");
         } else if (file.empty()) {
             stopRecording(n, line(n));
         } else {
             Line& l = line(n);
-            if (l.recorder.active())
+            if (recording(n, l))
                 stopRecording(n, l);
             std::string path = toUtf8(file);
 #ifndef _WIN32
             // A name written with the other system's separator still means a folder.
             std::replace(path.begin(), path.end(), '\\', '/');
 #endif
-            if (source_)
+            if (const std::string device = capture_->deviceFor(n); !device.empty()) {
+                if (std::string err = capture_->record(n, path); !err.empty())
+                    post(n, "IFAIL " + err);
+                else
+                    postUtf16(n, u"ISAVE " + file);
+            } else if (source_)
                 // A real line is recorded only from a sound input; without one the request
                 // is refused, never confirmed with a file that holds no call.
                 post(n, "IFAIL no sound input is set for line " + std::to_string(n) + " (sound.capture)");
@@ -368,12 +419,26 @@ int Simulator::playLine(int n)
 {
     start();
     std::lock_guard lock(mutex_);
-    if (n == 0) {
-        listening_ = 0;
+    // One line at a time: whatever happens to this request, the line listened to before
+    // is no longer heard.
+    capture_->stopListening();
+    listening_ = 0;
+    if (n == 0)
         return 1;
-    }
-    if (n < 1 || n > lines_)
+    if (n < 1 || n > lines_) {
+        log("cannot listen to line " + std::to_string(n) + ": the device has " + std::to_string(lines_) + " lines");
         return 0;
+    }
+    if (!capture_->deviceFor(n).empty()) {
+        if (std::string err = capture_->listen(n); !err.empty()) {
+            log("cannot listen to line " + std::to_string(n) + ": " + err);
+            return 0;
+        }
+    } else if (source_) {
+        log("cannot listen to line " + std::to_string(n) + ": no sound input is set for it (sound.capture)");
+        return 0;
+    }
+    // The simulator without a sound input listens to its silence.
     listening_ = n;
     return 1;
 }
@@ -402,6 +467,7 @@ void Simulator::deliver()
 void Simulator::advanceRecordings()
 {
     std::lock_guard lock(mutex_);
+    reportEndedCaptures();
     for (auto& [n, l] : state_) {
         if (!l.recorder.active())
             continue;
@@ -469,6 +535,8 @@ std::string Simulator::command(const std::string& text)
                 s += "; line " + std::to_string(n) + " recording to " + l.recorder.path();
         if (listening_)
             s += "; listening to line " + std::to_string(listening_);
+        if (capture_->any())
+            s += "; " + capture_->describe();
         return s;
     }
     if (verb == "announce") {

@@ -8,6 +8,7 @@
 // The instance lives until the library is unloaded or the process exits; its destructor
 // stops the source's thread and its own, and closes every recording, so nothing of the
 // library runs once it is gone.
+#include "Capture.h"
 #include "Config.h"
 #include "Recorder.h"
 #include "Source.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,14 @@ public:
     // The settings read at start, and whether a real source (not the simulator) is in use.
     const Config& config() const { return config_; }
     bool realSource() const { return source_ != nullptr; }
+    // The sound inputs (after the first entry-point call).
+    Capture* capture() const { return capture_.get(); }
+
+    // For tests of the core without a device: the source the library uses instead of the
+    // one its settings name. Takes effect only when set before the first entry-point call
+    // of the process.
+    using SourceFactory = std::function<std::unique_ptr<Source>(const Config&)>;
+    static void replaceSource(SourceFactory make);
 
 private:
     Simulator() = default;
@@ -69,6 +79,10 @@ private:
     void postUtf16(int line, std::u16string text);
     Line& line(int n);
     void stopRecording(int n, Line& l);
+    bool recording(int n, const Line& l) const;
+    // Tells the program of the recordings from a sound input that ended by themselves
+    // (device gone, disk full), and closes the devices they leave unused.
+    void reportEndedCaptures();
     std::string infoText() const;
     // Hands queued events to the program (the simulator's thread only).
     void deliver();
@@ -80,6 +94,7 @@ private:
     Config config_;
     std::unique_ptr<SourceHub> hub_;
     std::unique_ptr<Source> source_;
+    std::unique_ptr<Capture> capture_;
     std::once_flag started_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
