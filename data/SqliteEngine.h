@@ -1,0 +1,24 @@
+#pragma once
+// The single-desk engine: the agency's database as one SQLite file (DB.MDB), in WAL mode so
+// that readers never wait for the writer.
+#include "data/Engine.h"
+
+#include <memory>
+
+struct sqlite3;
+class Database;
+
+namespace sqliteengine {
+
+// Opens an existing database file; never creates one. Refuses a missing file, an old Jet
+// file and a file that is not an SQLite database, with a message naming the file and what
+// to do. The connection still needs configure().
+std::unique_ptr<engine::Connection> openFile(const QString& path);
+// Creates a new, empty file and opens it; refuses to overwrite an existing file.
+std::unique_ptr<engine::Connection> createFile(const QString& path);
+
+// The SQLite connection under a database opened on this engine, for the tools and tests
+// that work on the file itself; null for a database on another engine.
+sqlite3* sqliteHandle(Database& db);
+
+} // namespace sqliteengine
