@@ -263,8 +263,8 @@ TEST(Statements, AStatementThatOutlivesItsConnectionIsInertAndSaysSo)
         ASSERT_TRUE(kept->step());
         EXPECT_EQ(kept->int64(0), 1);
         first.reset();
-        d.reset(); // the connection closes while the statement is held
-        EXPECT_EQ(kept->get(), nullptr);
+        d.reset();                         // the connection closes while the statement is held
+        EXPECT_EQ(kept->columnCount(), 0); // emptied: no statement behind it any more
         EXPECT_THROW(kept->step(), AppError);
         EXPECT_THROW(kept->bindInt(1, 1), AppError);
         EXPECT_EQ(kept->int64(0), 0);
