@@ -224,8 +224,6 @@ public:
         sqlite3_close_v2(db_);
     }
 
-    sqlite3* handle() const { return db_; }
-
     void configure() override
     {
         sqlite3_busy_timeout(db_, 5000);
@@ -459,12 +457,6 @@ std::unique_ptr<engine::Connection> createFile(const QString& path)
     if (QFileInfo::exists(path))
         throw AppError(QStringLiteral("The file \"%1\" already exists; it is not replaced.").arg(path));
     return std::make_unique<SqliteConnection>(openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), path);
-}
-
-sqlite3* sqliteHandle(Database& db)
-{
-    auto* c = dynamic_cast<SqliteConnection*>(&db.engineConnection());
-    return c ? c->handle() : nullptr;
 }
 
 } // namespace sqliteengine

@@ -5,9 +5,6 @@
 
 #include <memory>
 
-struct sqlite3;
-class Database;
-
 namespace sqliteengine {
 
 // Opens an existing database file; never creates one. Refuses a missing file, an old Jet
@@ -16,9 +13,5 @@ namespace sqliteengine {
 std::unique_ptr<engine::Connection> openFile(const QString& path);
 // Creates a new, empty file and opens it; refuses to overwrite an existing file.
 std::unique_ptr<engine::Connection> createFile(const QString& path);
-
-// The SQLite connection under a database opened on this engine, for the tools and tests
-// that work on the file itself; null for a database on another engine.
-sqlite3* sqliteHandle(Database& db);
 
 } // namespace sqliteengine
