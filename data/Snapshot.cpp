@@ -161,8 +161,13 @@ void KeyedSnapshot::stepPending(int rows) const
     PendingKeys& p = *pending_;
     bool done = false;
     qint64 key = 0;
-    while (int(rowids_.size()) < rows && !(done = !p.next(&key)))
+    while (int(rowids_.size()) < rows) {
+        if (!p.next(&key)) {
+            done = true;
+            break;
+        }
         rowids_.push_back(key);
+    }
     if (done || int(rowids_.size()) >= count_) {
         if (int(rowids_.size()) != count_)
             qWarning("database: %d keys of %s read where %d were counted", int(rowids_.size()), qPrintable(table_),
