@@ -180,12 +180,7 @@ TFormAmar::Mark TFormAmar::fileMark() const
     Mark m;
     m.from = MaskEdit1->text();
     m.to = MaskEdit2->text();
-    Stmt st = DM->db().prepare(
-        QStringLiteral("select (select data_version from pragma_data_version), total_changes()"));
-    if (st.step()) {
-        m.fileVersion = st.int64(0);
-        m.ownChanges = st.int64(1);
-    }
+    m.changes = DM->db().changeCount();
     return m;
 }
 

@@ -54,8 +54,7 @@ private:
     // What the last rerun was made for: the two dates and the file's state.
     struct Mark {
         QString from, to;
-        qint64 fileVersion = -1; // another connection committed when it moves
-        qint64 ownChanges = -1;  // rows this connection has changed
+        qint64 changes = -1; // moves when this or another connection changed the data
         bool operator==(const Mark&) const = default;
     };
     Mark fileMark() const;

@@ -57,9 +57,10 @@ void DataSet::open()
         clearSnapshot();
         // A full, locked or damaged file is the operator's to know about as it is; the
         // data set that met it goes into the details.
-        if (Database::isFileCondition(e.engineCode()))
-            throw AppError(e.message(), QStringLiteral("%1: %2").arg(name_, e.details()), e.engineCode());
-        throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()), e.details(), e.engineCode());
+        if (Database::isFileCondition(e.failureKind()))
+            throw AppError(e.message(), QStringLiteral("%1: %2").arg(name_, e.details()), e.engineCode(),
+                           e.failureKind());
+        throw AppError(QStringLiteral("%1: %2").arg(name_, e.message()), e.details(), e.engineCode(), e.failureKind());
     }
     if (keyedRows_.keysPending())
         keysLater_.start(2000);

@@ -1,131 +1,78 @@
 #include "data/Database.h"
 
+#include "data/Engine.h"
 #include "data/Errors.h"
 #include "data/Schema.h"
+#include "data/SqliteEngine.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtDebug>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
 // ---------------------------------------------------------------- Stmt
 
-namespace {
-
-AppError closedConnection()
-{
-    return AppError(QStringLiteral("اتصال به پايگاه داده بسته شده است؛ برنامه را دوباره باز كنيد."),
-                    QStringLiteral("statement used after its connection was closed"), SQLITE_MISUSE);
-}
-
-} // namespace
-
 Stmt::~Stmt()
 {
-    if (!h_ || !h_->stmt)
-        return;
-    if (h_->cached) {
-        sqlite3_reset(h_->stmt);
-        sqlite3_clear_bindings(h_->stmt);
-        --h_->users;
-    } else {
-        sqlite3_finalize(h_->stmt);
-        h_->stmt = nullptr;
-    }
+    if (st_)
+        st_->release();
 }
 
 void Stmt::bind(int i, const QVariant& v)
 {
-    sqlite3_stmt* s = get();
-    if (!s)
-        throw closedConnection();
     if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(s, i);
+        st_->bindNull(i);
         return;
     }
     switch (v.typeId()) {
     case QMetaType::Bool:
-        sqlite3_bind_int64(s, i, v.toBool() ? 1 : 0);
+        st_->bindInt64(i, v.toBool() ? 1 : 0);
         break;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::Long:
-        sqlite3_bind_int64(s, i, v.toLongLong());
+        st_->bindInt64(i, v.toLongLong());
         break;
     case QMetaType::Double:
-        sqlite3_bind_double(s, i, v.toDouble());
+        st_->bindDouble(i, v.toDouble());
         break;
-    default: {
-        const QString t = v.toString();
-        sqlite3_bind_text16(s, i, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    }
+    default:
+        st_->bindText(i, v.toString());
     }
 }
 
-void Stmt::bindInt(int i, qint64 v)
-{
-    if (!get())
-        throw closedConnection();
-    sqlite3_bind_int64(get(), i, v);
-}
-
-bool Stmt::step()
-{
-    sqlite3_stmt* s = get();
-    if (!s)
-        throw closedConnection();
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    sqlite3* db = sqlite3_db_handle(s);
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    const int code = sqlite3_extended_errcode(db);
-    sqlite3_reset(s);
-    throw Database::failure(db, code, msg);
-}
-
-qint64 Stmt::int64(int col) const { return get() ? sqlite3_column_int64(get(), col) : 0; }
-
-QString Stmt::text(int col) const
-{
-    const void* p = get() ? sqlite3_column_text16(get(), col) : nullptr;
-    if (!p)
-        return {};
-    return QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(get(), col) / 2);
-}
-
-bool Stmt::isNull(int col) const { return !get() || sqlite3_column_type(get(), col) == SQLITE_NULL; }
-int Stmt::columnCount() const { return get() ? sqlite3_column_count(get()) : 0; }
+void Stmt::bindInt(int i, qint64 v) { st_->bindInt64(i, v); }
+void Stmt::bindNull(int i) { st_->bindNull(i); }
+void Stmt::bindUtf8(int i, const QByteArray& v) { st_->bindUtf8(i, v); }
+bool Stmt::step() { return st_->step(); }
+void Stmt::reset() { st_->reset(); }
+qint64 Stmt::int64(int col) const { return st_->int64(col); }
+double Stmt::real(int col) const { return st_->real(col); }
+QString Stmt::text(int col) const { return st_->text(col); }
+bool Stmt::isNull(int col) const { return st_->kind(col) == engine::ValueKind::Null; }
+int Stmt::columnCount() const { return st_->columnCount(); }
 
 // ---------------------------------------------------------------- errors
 
-bool Database::isFileCondition(int code)
+bool Database::isFileCondition(FailureKind kind)
 {
-    switch (code & 0xff) {
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    switch (kind) {
+    case FailureKind::Full:
+    case FailureKind::ReadOnly:
+    case FailureKind::Busy:
+    case FailureKind::Damaged:
         return true;
     default:
         return false;
     }
 }
 
-AppError Database::failure(sqlite3* db, int code, const QString& engineText)
+AppError Database::failure(const engine::Failure& f)
 {
-    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    const QString path = file && *file ? QString::fromUtf8(file) : QStringLiteral("DB.MDB");
-    qWarning("database: %s (code %d) on %s", qPrintable(engineText), code, qPrintable(path));
+    const QString& engineText = f.text;
+    const QString path = f.where.isEmpty() ? QStringLiteral("DB.MDB") : f.where;
+    qWarning("database: %s (code %d) on %s", qPrintable(engineText), f.code, qPrintable(path));
 
     static const QRegularExpression width(QStringLiteral("CHECK constraint failed: width:(\\w+):(\\d+)"));
     static const QRegularExpression whole(QStringLiteral("CHECK constraint failed: whole:(\\w+)"));
@@ -136,197 +83,89 @@ AppError Database::failure(sqlite3* db, int code, const QString& engineText)
     } else if (auto n = whole.match(engineText); n.hasMatch()) {
         message = QStringLiteral("مقدار فيلد «%1» عدد صحيح در محدوده مجاز نيست. چيزي ثبت نشد.").arg(n.captured(1));
     } else {
-        switch (code & 0xff) {
-        case SQLITE_FULL:
+        switch (f.kind) {
+        case FailureKind::Full:
             message = QStringLiteral("پايگاه داده يا ديسك پر است؛ چيزي ثبت نشد. روي ديسك جا باز كنيد و دوباره "
                                      "امتحان كنيد.");
             break;
-        case SQLITE_READONLY:
+        case FailureKind::ReadOnly:
             message = QStringLiteral("پايگاه داده فقط خواندني است و چيزي در آن ثبت نمي شود. اجازه نوشتن در فايل "
                                      "«%1» و پوشه آن را بررسي كنيد.")
                           .arg(path);
             break;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
+        case FailureKind::Busy:
             message = QStringLiteral("پايگاه داده در دست نسخه ديگري از برنامه است؛ چند لحظه بعد دوباره امتحان كنيد.");
             break;
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
+        case FailureKind::Damaged:
             message = QStringLiteral("فايل «%1» آسيب ديده است. آن را از نسخه پشتيبان برگردانيد.").arg(path);
             break;
         default:
             message = QStringLiteral("پايگاه داده اين كار را نپذيرفت: %1").arg(engineText);
         }
     }
-    return AppError(message, engineText, code);
-}
-
-QString Database::lastError() const
-{
-    return failure(db_, sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))).message();
+    return AppError(message, engineText, f.code, f.kind);
 }
 
 // ---------------------------------------------------------------- Database
 
-Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
-
-Database::~Database()
+Database::Database(std::unique_ptr<engine::Connection> conn, QString path)
+    : conn_(std::move(conn)), path_(std::move(path))
 {
-    // Statements still held by a Stmt (one kept past the data module) are finalised here
-    // and their handles emptied: the Stmt then does nothing when it goes.
-    for (auto& [sql, h] : cache_) {
-        sqlite3_finalize(h->stmt);
-        h->stmt = nullptr;
-    }
-    for (const auto& weak : own_)
-        if (auto h = weak.lock()) {
-            sqlite3_finalize(h->stmt);
-            h->stmt = nullptr;
-        }
-    sqlite3_close_v2(db_);
 }
 
-namespace {
-
-sqlite3* openHandle(const QString& path, int flags)
-{
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(db);
-        qWarning("database: %s (code %d) opening %s", qPrintable(msg), rc, qPrintable(path));
-        throw AppError(QStringLiteral("فايل پايگاه داده «%1» باز نمي شود: %2").arg(path, msg), msg, rc);
-    }
-    return db;
-}
-
-} // namespace
-
-void Database::configure()
-{
-    sqlite3_busy_timeout(db_, 5000);
-    sqlite3_extended_result_codes(db_, 1);
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    exec(QStringLiteral("PRAGMA cache_size=-65536"));
-}
+// Statements still held by a Stmt (one kept past the data module) are finalised by the
+// engine's connection as it closes: the Stmt then does nothing when it goes.
+Database::~Database() = default;
 
 std::unique_ptr<Database> Database::openExisting(const QString& path)
 {
-    QFileInfo fi(path);
-    if (!fi.exists())
-        throw AppError(QStringLiteral("فايل پايگاه داده «%1» در پوشه «%2» پيدا نشد. برنامه را در پوشه كار آژانس "
-                                      "اجرا كنيد، يا با ابزار پايگاه داده (dbtool) فايل تازه اي بسازيد.")
-                           .arg(path, QFileInfo(fi.absolutePath()).absoluteFilePath()));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("فايل پايگاه داده «%1» خوانده نمي شود: %2").arg(path, f.errorString()));
-    const QByteArray head = f.read(100);
-    f.close();
-    if (head.mid(4, 15) == "Standard Jet DB")
-        throw AppError(QStringLiteral("فايل پايگاه داده «%1» از نوع قديمي Jet (Access) است. اين برنامه با قالب "
-                                      "خودش كار مي كند: با ابزار پايگاه داده (dbtool) فايل تازه اي بسازيد و "
-                                      "اطلاعات آژانس را در آن وارد كنيد.")
-                           .arg(path));
-    if (!head.startsWith("SQLite format 3"))
-        throw AppError(QStringLiteral("فايل «%1» پايگاه داده اين برنامه نيست. پايگاه داده را از نسخه پشتيبان "
-                                      "برگردانيد، يا با ابزار پايگاه داده (dbtool) فايل تازه اي بسازيد.")
-                           .arg(path));
-    std::unique_ptr<Database> d(new Database(openHandle(path, SQLITE_OPEN_READWRITE), path));
+    std::unique_ptr<Database> d(new Database(sqliteengine::openFile(path), path));
     try {
-        d->configure();
+        d->conn_->configure();
         checkSchema(*d);
     } catch (const AppError& e) {
-        if (e.engineCode() == 0 || isFileCondition(e.engineCode()))
+        if (e.engineCode() == 0 || isFileCondition(e.failureKind()))
             throw;
         throw AppError(QStringLiteral("فايل پايگاه داده «%1» باز نمي شود: %2").arg(path, e.details()), e.details(),
-                       e.engineCode());
+                       e.engineCode(), e.failureKind());
     }
     return d;
 }
 
 std::unique_ptr<Database> Database::createNew(const QString& path)
 {
-    if (QFileInfo::exists(path))
-        throw AppError(QStringLiteral("The file \"%1\" already exists; it is not replaced.").arg(path));
-    std::unique_ptr<Database> d(new Database(openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), path));
-    d->configure();
+    std::unique_ptr<Database> d(new Database(sqliteengine::createFile(path), path));
+    d->conn_->configure();
     createSchema(*d);
     return d;
 }
 
-Stmt Database::prepare(const QString& sql)
-{
-    auto it = cache_.find(sql);
-    if (it != cache_.end() && it->second->users == 0) {
-        ++it->second->users;
-        return Stmt(it->second);
-    }
-    sqlite3_stmt* s = nullptr;
-    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
-                                        &s, nullptr);
-    if (rc != SQLITE_OK || !s) {
-        sqlite3_finalize(s);
-        if (rc == SQLITE_OK)
-            throw AppError(QStringLiteral("the statement is empty"));
-        throw failure(db_, sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
-    }
-    auto handle = std::make_shared<StmtHandle>();
-    handle->stmt = s;
-    // The cached one is being stepped by an outer step: this one is used once.
-    if (it != cache_.end()) {
-        own_.erase(std::remove_if(own_.begin(), own_.end(), [](const auto& w) { return w.expired(); }), own_.end());
-        own_.push_back(handle);
-        return Stmt(handle);
-    }
-    if (cache_.size() > 400) {
-        // Rewritten queries keep making new texts: forget the statements nobody holds.
-        for (auto i = cache_.begin(); i != cache_.end();) {
-            if (i->second->users == 0) {
-                sqlite3_finalize(i->second->stmt);
-                i->second->stmt = nullptr;
-                i = cache_.erase(i);
-            } else {
-                ++i;
-            }
-        }
-    }
-    handle->cached = true;
-    handle->users = 1;
-    cache_.emplace(sql, handle);
-    return Stmt(handle);
-}
+Stmt Database::prepare(const QString& sql) { return Stmt(conn_->prepare(sql)); }
 
 bool Database::hasTable(const QString& name)
 {
     auto it = tables_.find(name);
     if (it != tables_.end())
         return it.value();
-    Stmt st = prepare(QStringLiteral("select 1 from sqlite_master where type='table' and name=? collate nocase"));
-    st.bind(1, name);
-    const bool found = st.step();
+    const bool found = conn_->hasTable(name);
     tables_.insert(name, found);
     return found;
 }
 
-void Database::exec(const QString& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
-        sqlite3_free(err);
-        throw failure(db_, sqlite3_extended_errcode(db_), msg);
-    }
-}
+void Database::exec(const QString& sql) { conn_->exec(sql); }
+
+qint64 Database::lastInsertKey() const { return conn_->lastInsertKey(); }
+
+qint64 Database::changeCount() { return conn_->changeCount(); }
+
+void Database::setStatementTrace(std::function<void(const QString&)> trace) { conn_->setTrace(std::move(trace)); }
 
 // ---------------------------------------------------------------- transactions
 
 Database::Transaction::Transaction(Database& db) : db_(db), outer_(db.txDepth_ == 0)
 {
     if (outer_) {
-        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        db_.conn_->beginWrite();
         db_.joined_.clear();
     }
     ++db_.txDepth_;
@@ -340,18 +179,14 @@ void Database::Transaction::commit()
     --db_.txDepth_;
     if (!outer_)
         return;
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, &err);
-    if (rc == SQLITE_OK) {
-        db_.joined_.clear();
-        return;
+    try {
+        db_.conn_->commit();
+    } catch (const AppError&) {
+        // The step is not in the file: undo what is left of it and show the file as it is.
+        db_.rollBack();
+        throw;
     }
-    // The step is not in the file: undo what is left of it and show the file as it is.
-    const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_.db_));
-    sqlite3_free(err);
-    const AppError refused = failure(db_.db_, sqlite3_extended_errcode(db_.db_), msg);
-    db_.rollBack();
-    throw refused;
+    db_.joined_.clear();
 }
 
 Database::Transaction::~Transaction()
@@ -368,9 +203,7 @@ Database::Transaction::~Transaction()
 
 void Database::rollBack()
 {
-    // A failed COMMIT has usually been undone by the engine already.
-    if (!sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    conn_->rollback();
     // Data sets that stored or read rows in the undone step show what the file now holds.
     auto joined = std::move(joined_);
     joined_.clear();
@@ -392,62 +225,11 @@ void Database::joinTransaction(RowWatcher* w)
         joined_.push_back(w);
 }
 
-int Database::commitHook(void* self)
-{
-    auto* d = static_cast<Database*>(self);
-    return std::exchange(d->failCommit_, false) ? 1 : 0;
-}
-
-void Database::failNextCommit()
-{
-    failCommit_ = true;
-    sqlite3_commit_hook(db_, &Database::commitHook, this);
-}
+void Database::failNextCommit() { conn_->failNextCommit(); }
 
 // ---------------------------------------------------------------- backup
 
-bool Database::backupTo(const QString& target, QString* error) const
-{
-    const QString tmp = target + QStringLiteral(".part");
-    QFile::remove(tmp);
-    sqlite3* out = nullptr;
-    int rc = sqlite3_open_v2(tmp.toUtf8().constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    QString msg;
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(out, "main", db_, "main");
-        if (!b) {
-            rc = sqlite3_errcode(out);
-            msg = QString::fromUtf8(sqlite3_errmsg(out));
-        } else {
-            rc = sqlite3_backup_step(b, -1);
-            sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-            else
-                msg = QString::fromUtf8(sqlite3_errstr(rc));
-        }
-        // The copy is a single self-contained file, readable without its journal.
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(out, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    } else {
-        msg = out ? QString::fromUtf8(sqlite3_errmsg(out)) : QStringLiteral("cannot create the file");
-    }
-    sqlite3_close_v2(out);
-    if (rc == SQLITE_OK) {
-        QFile::remove(target);
-        if (!QFile::rename(tmp, target)) {
-            msg = QStringLiteral("cannot replace \"%1\"").arg(target);
-            rc = SQLITE_ERROR;
-        }
-    }
-    if (rc != SQLITE_OK) {
-        QFile::remove(tmp);
-        if (error)
-            *error = msg;
-        return false;
-    }
-    return true;
-}
+bool Database::backupTo(const QString& target, QString* error) const { return conn_->backupTo(target, error); }
 
 // ---------------------------------------------------------------- readers
 

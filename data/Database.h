@@ -1,5 +1,7 @@
 #pragma once
-// The connection to the agency's database file (an SQLite file named DB.MDB).
+// The connection to the agency's database (an SQLite file named DB.MDB, through the
+// engine in data/SqliteEngine).
+#include "data/Errors.h"
 #include "data/RowWatcher.h"
 
 #include <QHash>
@@ -7,46 +9,47 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-class AppError;
-
-// A prepared statement's handle, shared by the connection and the Stmt that uses it.
-// The connection finalises every handle when it closes and empties it, so a Stmt that
-// outlives its connection holds an empty handle and never touches a finalised statement.
-struct StmtHandle {
-    sqlite3_stmt* stmt = nullptr;
-    int users = 0;       // Stmt objects using a cached statement now
-    bool cached = false; // kept by the connection for the next use of the same text
-};
+namespace engine {
+class Connection;
+class Statement;
+struct Failure;
+} // namespace engine
 
 // A prepared statement borrowed from the connection's cache (reset and given back when
-// it goes away), or one of its own when the cached one is in use at the time.
+// it goes away), or one of its own when the cached one is in use at the time. A Stmt that
+// outlives its connection holds an emptied statement: binds and steps throw, reads are
+// empty.
 class Stmt {
 public:
-    explicit Stmt(std::shared_ptr<StmtHandle> handle) : h_(std::move(handle)) {}
+    explicit Stmt(std::shared_ptr<engine::Statement> st) : st_(std::move(st)) {}
     Stmt(Stmt&& o) noexcept = default;
     Stmt& operator=(Stmt&&) = delete;
     ~Stmt();
 
-    // The engine's statement; null once the connection it was prepared on has closed.
-    sqlite3_stmt* get() const { return h_ ? h_->stmt : nullptr; }
     void bind(int i, const QVariant& v); // 1-based; null QVariant binds NULL
     void bindInt(int i, qint64 v);
+    void bindNull(int i);
+    // Text as UTF-8 bytes, for callers that hold it so already.
+    void bindUtf8(int i, const QByteArray& v);
     // True for a row, false when done; throws on error, and when the connection has
     // closed since the statement was prepared.
     bool step();
+    // Back to the start, every parameter unbound, to be run again.
+    void reset();
     qint64 int64(int col) const;
+    double real(int col) const;
     QString text(int col) const;
     bool isNull(int col) const;
     int columnCount() const;
+    // The engine's statement (for the data layer's readers of results).
+    engine::Statement& engineStatement() const { return *st_; }
 
 private:
-    std::shared_ptr<StmtHandle> h_;
+    std::shared_ptr<engine::Statement> st_;
 };
 
 class Database {
@@ -66,7 +69,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return path_; }
-    sqlite3* handle() const { return db_; }
+    // The engine's connection (for the data layer's own use).
+    engine::Connection& engineConnection() const { return *conn_; }
 
     // A cached prepared statement for this text; throws with the engine's message.
     Stmt prepare(const QString& sql);
@@ -75,15 +79,20 @@ public:
     // Whether the file has a table of this name (asked once per name).
     bool hasTable(const QString& name);
 
-    // The failure the engine reported with this result code on connection db: the
-    // operator's message in the program's words (Persian), the engine's text kept as the
-    // details and written to the log.
-    static AppError failure(sqlite3* db, int code, const QString& engineText);
-    // The engine's message for the last failure, in the program's words.
-    QString lastError() const;
-    // True for the codes that say something about the file or the disk rather than the
-    // statement: full, read-only, busy, damaged.
-    static bool isFileCondition(int code);
+    // The key the last row inserted on this connection was given.
+    qint64 lastInsertKey() const;
+    // A count that moves whenever this or another connection has changed the data.
+    qint64 changeCount();
+    // Calls `trace` with the text of each statement the connection starts (for the
+    // benchmarks); an empty function stops it.
+    void setStatementTrace(std::function<void(const QString&)> trace);
+
+    // The failure the engine reported: the operator's message in the program's words
+    // (Persian), the engine's text kept as the details and written to the log.
+    static AppError failure(const engine::Failure& f);
+    // True for the failures that say something about the file or the disk rather than
+    // the statement: full, read-only, busy, damaged.
+    static bool isFileCondition(FailureKind kind);
 
     // Several stores that form one step: all or nothing. Nested scopes join the outer one.
     // The outer scope begins with BEGIN IMMEDIATE, which takes the file's write lock
@@ -124,20 +133,15 @@ public:
     void rowAboutToChange(const QString& table, qint64 rowid, const RowWatcher* except = nullptr);
 
 private:
-    Database(sqlite3* db, QString path);
-    void configure();
+    Database(std::unique_ptr<engine::Connection> conn, QString path);
     // Undoes the running transaction (when the engine has not already) and tells the
     // readers that took part in it.
     void rollBack();
-    static int commitHook(void* self);
 
-    sqlite3* db_;
+    std::unique_ptr<engine::Connection> conn_;
     QString path_;
-    std::unordered_map<QString, std::shared_ptr<StmtHandle>> cache_;
-    std::vector<std::weak_ptr<StmtHandle>> own_; // statements used once, still held
     QHash<QString, bool> tables_;
     std::vector<RowWatcher*> watchers_;
     int txDepth_ = 0;
     std::vector<RowWatcher*> joined_;
-    bool failCommit_ = false;
 };

@@ -5,24 +5,33 @@
 #include <exception>
 #include <optional>
 
+// What kind of failure the storage engine reported, in terms that do not depend on the
+// engine: the disk or database is full, it may not be written, another connection holds
+// it, it is damaged or not a database of this program, a rule of the schema refused a
+// value, the connection to the database was lost, or anything else.
+enum class FailureKind { None, Full, ReadOnly, Busy, Damaged, Constraint, ConnectionLost, Other };
+
 class AppError : public std::exception {
 public:
     explicit AppError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
     // A failure reported by the database engine: the operator's message, the engine's own
-    // text (for the log and the details) and its extended result code.
-    AppError(QString message, QString details, int engineCode)
-        : message_(std::move(message)), details_(std::move(details)), engineCode_(engineCode), utf8_(message_.toUtf8())
+    // text (for the log and the details), its own result code and the kind of failure.
+    AppError(QString message, QString details, int engineCode, FailureKind kind)
+        : message_(std::move(message)), details_(std::move(details)), engineCode_(engineCode), kind_(kind),
+          utf8_(message_.toUtf8())
     {
     }
     const QString& message() const { return message_; }
     const QString& details() const { return details_; }
-    int engineCode() const { return engineCode_; } // 0 when the engine did not report it
+    int engineCode() const { return engineCode_; }    // 0 when the engine did not report it
+    FailureKind failureKind() const { return kind_; } // None when the engine did not report it
     const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
     QString details_;
     int engineCode_ = 0;
+    FailureKind kind_ = FailureKind::None;
     QByteArray utf8_;
 };
 

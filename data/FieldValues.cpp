@@ -1,72 +1,59 @@
 #include "data/FieldValues.h"
 
+#include "data/Engine.h"
 #include "data/Errors.h"
-
-#include <sqlite3.h>
 
 #include <cmath>
 
 namespace fieldvalues {
 
-namespace {
-
-QString columnText16(sqlite3_stmt* st, int col)
+QVariant read(const engine::Statement& st, int col, FieldType type)
 {
-    const void* p = sqlite3_column_text16(st, col);
-    return QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st, col) / 2);
-}
-
-} // namespace
-
-QVariant read(sqlite3_stmt* st, int col, FieldType type)
-{
-    const int t = sqlite3_column_type(st, col);
-    if (t == SQLITE_NULL)
+    const engine::ValueKind t = st.kind(col);
+    if (t == engine::ValueKind::Null)
         return {};
     switch (type) {
     case FieldType::Integer:
     case FieldType::AutoInc:
-        if (t == SQLITE_TEXT) {
+        if (t == engine::ValueKind::Text) {
             bool ok = false;
-            const qint64 v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)))
-                                 .trimmed()
-                                 .toLongLong(&ok);
+            const qint64 v = st.text(col).trimmed().toLongLong(&ok);
             return ok ? QVariant(v) : QVariant();
         }
-        if (t == SQLITE_FLOAT)
-            return QVariant(qint64(std::llround(sqlite3_column_double(st, col))));
-        return QVariant(qint64(sqlite3_column_int64(st, col)));
+        if (t == engine::ValueKind::Real)
+            return QVariant(qint64(std::llround(st.real(col))));
+        return QVariant(qint64(st.int64(col)));
     case FieldType::Money:
-        if (t == SQLITE_FLOAT) // an average: rounded to the nearest ten-thousandth
-            return QVariant(qint64(std::llround(sqlite3_column_double(st, col))));
-        if (t == SQLITE_TEXT) {
-            auto m = Money::parse(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+        if (t == engine::ValueKind::Real) // an average: rounded to the nearest ten-thousandth
+            return QVariant(qint64(std::llround(st.real(col))));
+        if (t == engine::ValueKind::Text) {
+            auto m = Money::parse(st.text(col));
             return m ? QVariant(qint64(m->units())) : QVariant();
         }
-        return QVariant(qint64(sqlite3_column_int64(st, col)));
+        return QVariant(qint64(st.int64(col)));
     case FieldType::Bool:
-        return QVariant(sqlite3_column_int64(st, col) != 0);
+        return QVariant(st.int64(col) != 0);
     case FieldType::Real:
-        return QVariant(sqlite3_column_double(st, col));
+        return QVariant(st.real(col));
     case FieldType::Text:
         break;
     }
-    return QVariant(columnText16(st, col));
+    return QVariant(st.text(col));
 }
 
-QVariant readNative(sqlite3_stmt* st, int col, int engineType)
+QVariant readNative(const engine::Statement& st, int col, engine::ValueKind kind)
 {
-    switch (engineType) {
-    case SQLITE_NULL:
+    switch (kind) {
+    case engine::ValueKind::Null:
         return {};
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(st, col)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, col));
-    default: // read as the file holds it, without a converted copy inside the engine
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                          sqlite3_column_bytes(st, col)));
+    case engine::ValueKind::Integer:
+        return QVariant(qint64(st.int64(col)));
+    case engine::ValueKind::Real:
+        return QVariant(st.real(col));
+    case engine::ValueKind::Text:
+        break;
     }
+    return QVariant(st.text(col));
 }
 
 QVariant convertNative(const QVariant& v, FieldType type)

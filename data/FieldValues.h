@@ -8,7 +8,10 @@
 #include <QVariant>
 #include <QVector>
 
-struct sqlite3_stmt;
+namespace engine {
+class Statement;
+enum class ValueKind;
+} // namespace engine
 
 enum class FieldType { Integer, AutoInc, Text, Money, Bool, Real };
 
@@ -30,10 +33,10 @@ using RowValues = QVector<QVariant>;
 namespace fieldvalues {
 
 // A column of the statement's current row in a field's type; null for an empty value.
-QVariant read(sqlite3_stmt* st, int col, FieldType type);
-// A column of the statement's current row as the engine holds it (engineType is the
-// column's SQLITE_* kind): whole number, real, text or empty.
-QVariant readNative(sqlite3_stmt* st, int col, int engineType);
+QVariant read(const engine::Statement& st, int col, FieldType type);
+// A column of the statement's current row as the engine holds it (kind is the value's
+// kind there): whole number, real, text or empty.
+QVariant readNative(const engine::Statement& st, int col, engine::ValueKind kind);
 // A value read by readNative, in a field's type, as read() would have read it.
 QVariant convertNative(const QVariant& v, FieldType type);
 

@@ -1,15 +1,14 @@
 #include "data/Snapshot.h"
 
 #include "data/Database.h"
-
+#include "data/Engine.h"
 #include "data/Errors.h"
 
 #include <QRegularExpression>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -44,12 +43,6 @@ QString countStatement(const QString& keySql)
     return QStringLiteral("select count(*) from ") + rest;
 }
 
-bool walMode(Database& db)
-{
-    Stmt st = db.prepare(QStringLiteral("PRAGMA journal_mode"));
-    return st.step() && st.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-}
-
 // Puts row keys (distinct, as a result's are) in ascending order. Keys found through an
 // index come in long ascending runs interleaved with each other; where they lie close
 // together, as a table's keys do, marking them in a bitmap and reading it back is several
@@ -79,21 +72,25 @@ void sortKeys(std::vector<qint64>& keys)
 // The rest of a result's keys: a statement on a read-only connection of its own, in a
 // read transaction begun when the first keys were read.
 struct KeyedSnapshot::PendingKeys {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* keys = nullptr;
+    std::unique_ptr<engine::ReadSnapshot> snapshot;
+    std::unique_ptr<engine::Statement> keys; // goes before its connection
     // A failed step is not stepped again: the engine would start the statement over.
-    mutable int failed = SQLITE_OK;
-    ~PendingKeys()
+    std::optional<AppError> failed;
+    // The next key; false when there are no more. Throws, and keeps throwing, when the
+    // engine fails.
+    bool next(qint64* key)
     {
-        sqlite3_finalize(keys);
-        if (db)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(db);
-    }
-    [[noreturn]] void fail(int rc) const
-    {
-        failed = rc;
-        throw Database::failure(db, rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+        if (failed)
+            throw *failed;
+        try {
+            if (!keys->step())
+                return false;
+        } catch (const AppError& e) {
+            failed = e;
+            throw;
+        }
+        *key = keys->int64(0);
+        return true;
     }
 };
 
@@ -123,37 +120,32 @@ bool KeyedSnapshot::openLater(Database& db, const QString& keySql)
         }
     }
     rowids_.clear();
-    // Outside WAL mode a reader would hold up the writers.
-    if (!walMode(db))
-        return false;
+    // A second connection of the engine's, when it can hold a read transaction without
+    // holding up the writers.
     auto p = std::make_unique<PendingKeys>();
-    int rc = sqlite3_open_v2(db.path().toUtf8().constData(), &p->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK)
+    p->snapshot = db.engineConnection().openReadSnapshot();
+    if (!p->snapshot)
         return false;
-    sqlite3_busy_timeout(p->db, 5000);
-    sqlite3_extended_result_codes(p->db, 1);
-    if (sqlite3_exec(p->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    p->keys = p->snapshot->prepare(keySql);
+    if (!p->keys)
         return false;
-    const QByteArray keyText = keySql.toUtf8();
-    if (sqlite3_prepare_v2(p->db, keyText.constData(), int(keyText.size()), &p->keys, nullptr) != SQLITE_OK)
-        return false;
-    while (int(rowids_.size()) < first && (rc = sqlite3_step(p->keys)) == SQLITE_ROW)
-        rowids_.push_back(sqlite3_column_int64(p->keys, 0));
+    qint64 key = 0;
+    while (int(rowids_.size()) < first && p->next(&key))
+        rowids_.push_back(key);
     if (int(rowids_.size()) < first) {
-        if (rc != SQLITE_DONE)
-            p->fail(rc);
         count_ = int(rowids_.size());
         return true;
     }
     // Counted in the same read transaction: the rest of the keys bring exactly this many.
-    sqlite3_stmt* counter = nullptr;
-    const QByteArray countText = countSql.toUtf8();
-    rc = sqlite3_prepare_v2(p->db, countText.constData(), int(countText.size()), &counter, nullptr);
     qint64 total = -1;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(counter)) == SQLITE_ROW)
-        total = sqlite3_column_int64(counter, 0);
-    sqlite3_finalize(counter);
+    if (const std::unique_ptr<engine::Statement> counter = p->snapshot->prepare(countSql)) {
+        try {
+            if (counter->step())
+                total = counter->int64(0);
+        } catch (const AppError&) {
+            total = -1;
+        }
+    }
     if (total < qint64(rowids_.size()) || total > INT_MAX) {
         rowids_.clear();
         return false;
@@ -167,14 +159,16 @@ bool KeyedSnapshot::openLater(Database& db, const QString& keySql)
 void KeyedSnapshot::stepPending(int rows) const
 {
     PendingKeys& p = *pending_;
-    if (p.failed != SQLITE_OK)
-        p.fail(p.failed);
-    int rc = SQLITE_ROW;
-    while (int(rowids_.size()) < rows && (rc = sqlite3_step(p.keys)) == SQLITE_ROW)
-        rowids_.push_back(sqlite3_column_int64(p.keys, 0));
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        p.fail(rc);
-    if (rc == SQLITE_DONE || int(rowids_.size()) >= count_) {
+    bool done = false;
+    qint64 key = 0;
+    while (int(rowids_.size()) < rows) {
+        if (!p.next(&key)) {
+            done = true;
+            break;
+        }
+        rowids_.push_back(key);
+    }
+    if (done || int(rowids_.size()) >= count_) {
         if (int(rowids_.size()) != count_)
             qWarning("database: %d keys of %s read where %d were counted", int(rowids_.size()), qPrintable(table_),
                      count_);
@@ -255,13 +249,13 @@ qint64 KeyedSnapshot::rowid(int row) const
 
 RowValues KeyedSnapshot::readRow(Stmt& st, qint64 rowid) const
 {
-    sqlite3_reset(st.get());
+    st.reset();
     st.bindInt(1, rowid);
     RowValues values(fields_.size());
     // A row deleted by another copy of the program since the snapshot reads as empty.
     if (st.step())
         for (int k = 0; k < fields_.size(); ++k)
-            values[k] = fieldvalues::read(st.get(), k, fields_[k].type);
+            values[k] = fieldvalues::read(st.engineStatement(), k, fields_[k].type);
     return values;
 }
 

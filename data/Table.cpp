@@ -6,7 +6,6 @@
 
 #include <QSet>
 
-#include <sqlite3.h>
 
 Table::Table(Database& db, const QString& objectName, const QString& tableName, const QString& indexName,
              QObject* parent)
@@ -188,7 +187,7 @@ void Table::post()
         for (int i = 0; i < vals.size(); ++i)
             st.bind(i + 1, vals[i]);
         st.step();
-        const qint64 rowid = sqlite3_last_insert_rowid(db.handle());
+        const qint64 rowid = db.lastInsertKey();
         joinTransaction();
         buffer_.clear();
         changed_.clear();

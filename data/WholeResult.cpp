@@ -1,11 +1,10 @@
 #include "data/WholeResult.h"
 
 #include "data/Database.h"
+#include "data/Engine.h"
 #include "data/Schema.h"
 
 #include <QRegularExpression>
-
-#include <sqlite3.h>
 
 #include <optional>
 
@@ -66,7 +65,7 @@ QStringList selectItems(const QString& sql)
     return items;
 }
 
-FieldType guessExpressionType(const QString& expr, int sqliteType)
+FieldType guessExpressionType(const QString& expr, engine::ValueKind kind)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
     const QString lower = expr.toLower();
@@ -75,9 +74,9 @@ FieldType guessExpressionType(const QString& expr, int sqliteType)
     for (auto it = word.globalMatch(expr); it.hasNext();)
         if (isMoneyColumnName(it.next().captured()))
             return FieldType::Money;
-    if (sqliteType == SQLITE_TEXT)
+    if (kind == engine::ValueKind::Text)
         return FieldType::Text;
-    if (sqliteType == SQLITE_FLOAT)
+    if (kind == engine::ValueKind::Real)
         return FieldType::Real;
     return FieldType::Integer;
 }
@@ -88,17 +87,17 @@ WholeResult readWholeResult(Database& db, const QString& sql, const QString& nam
 {
     WholeResult out;
     Stmt st = db.prepare(sql);
-    sqlite3_stmt* s = st.get();
-    const int n = sqlite3_column_count(s);
+    const engine::Statement& s = st.engineStatement();
+    const int n = s.columnCount();
     // One pass over the result: each value kept as the engine gives it, the kind of each
     // column's first non-empty value noted for naming and typing below.
-    std::vector<int> firstType(std::size_t(n), SQLITE_NULL);
+    std::vector<engine::ValueKind> firstType(std::size_t(n), engine::ValueKind::Null);
     while (st.step()) {
         RowValues r;
         r.reserve(n);
         for (int i = 0; i < n; ++i) {
-            const int t = sqlite3_column_type(s, i);
-            if (firstType[std::size_t(i)] == SQLITE_NULL)
+            const engine::ValueKind t = s.kind(i);
+            if (firstType[std::size_t(i)] == engine::ValueKind::Null)
                 firstType[std::size_t(i)] = t;
             r.append(fieldvalues::readNative(s, i, t));
         }
@@ -109,21 +108,20 @@ WholeResult readWholeResult(Database& db, const QString& sql, const QString& nam
     for (int i = 0; i < n; ++i) {
         FieldDef f;
         f.column = i;
-        const QString colName = QString::fromUtf8(sqlite3_column_name(s, i));
-        const char* origin = sqlite3_column_origin_name(s, i);
-        const char* table = sqlite3_column_table_name(s, i);
-        f.name = (origin || isIdentifier(colName)) ? colName : QStringLiteral("Expr%1").arg(1000 + i);
+        const QString colName = s.columnName(i);
+        const QString origin = s.originColumn(i);
+        const QString table = s.originTable(i);
+        f.name = (!origin.isEmpty() || isIdentifier(colName)) ? colName : QStringLiteral("Expr%1").arg(1000 + i);
         std::optional<FieldType> t;
-        if (origin && table)
-            t = schemaColumnType(QString::fromUtf8(table), QString::fromUtf8(origin));
+        if (!origin.isEmpty() && !table.isEmpty())
+            t = schemaColumnType(table, origin);
         if (!t) {
-            int sqliteType = firstType[std::size_t(i)];
-            if (sqliteType == SQLITE_TEXT && isWholeNumberText(out.raw, i))
-                sqliteType = SQLITE_INTEGER;
-            const char* decl = sqlite3_column_decltype(s, i);
-            if (decl && QByteArray(decl).toUpper().contains("TEXT"))
-                sqliteType = SQLITE_TEXT;
-            t = guessExpressionType(i < items.size() ? items[i] : colName, sqliteType);
+            engine::ValueKind kind = firstType[std::size_t(i)];
+            if (kind == engine::ValueKind::Text && isWholeNumberText(out.raw, i))
+                kind = engine::ValueKind::Integer;
+            if (s.declaredType(i).toUpper().contains(QLatin1String("TEXT")))
+                kind = engine::ValueKind::Text;
+            t = guessExpressionType(i < items.size() ? items[i] : colName, kind);
         }
         f.type = *t;
         f.readOnly = true;

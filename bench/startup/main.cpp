@@ -175,16 +175,12 @@ void printTable(const std::vector<Row>& rows)
 std::vector<QString> traceOpening(TDM& dm, const std::function<void()>& reopen)
 {
     std::vector<QString> texts;
-    auto cb = [](unsigned, void* ctx, void*, void* x) -> int {
-        auto* out = static_cast<std::vector<QString>*>(ctx);
-        const QString sql = QString::fromUtf8(static_cast<const char*>(x));
-        if (out->empty() || out->back() != sql)
-            out->push_back(sql);
-        return 0;
-    };
-    sqlite3_trace_v2(dm.db().handle(), SQLITE_TRACE_STMT, cb, &texts);
+    dm.db().setStatementTrace([&texts](const QString& sql) {
+        if (texts.empty() || texts.back() != sql)
+            texts.push_back(sql);
+    });
     reopen();
-    sqlite3_trace_v2(dm.db().handle(), 0, nullptr, nullptr);
+    dm.db().setStatementTrace({});
     return texts;
 }
 

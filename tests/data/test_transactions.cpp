@@ -160,7 +160,8 @@ TEST_F(DataModuleTest, EngineFailuresAreShownInPersianWithTheEngineTextAsDetails
         std::function<void(TDM&, TestDb&)> cause; // makes the next store fail
         QString shown;                            // part of the operator's message
         QString engine;                           // part of the details
-        int code;
+        int code;                                 // the engine's own code
+        FailureKind kind;                         // the same in the program's terms
     } cases[] = {
         {"disk full",
          [](TDM& m, TestDb&) {
@@ -168,13 +169,14 @@ TEST_F(DataModuleTest, EngineFailuresAreShownInPersianWithTheEngineTextAsDetails
              ASSERT_TRUE(st.step());
              m.db().exec(QStringLiteral("pragma max_page_count=%1").arg(st.int64(0)));
          },
-         QStringLiteral("پايگاه داده يا ديسك پر است"), "database or disk is full", SQLITE_FULL},
+         QStringLiteral("پايگاه داده يا ديسك پر است"), "database or disk is full", SQLITE_FULL, FailureKind::Full},
         {"read-only", [](TDM& m, TestDb&) { m.db().exec("pragma query_only=1"); },
-         QStringLiteral("پايگاه داده فقط خواندني است"), "attempt to write a readonly database", SQLITE_READONLY},
+         QStringLiteral("پايگاه داده فقط خواندني است"), "attempt to write a readonly database", SQLITE_READONLY,
+         FailureKind::ReadOnly},
         {"another copy holds the file", nullptr, QStringLiteral("در دست نسخه ديگري از برنامه است"),
-         "database is locked", SQLITE_BUSY},
+         "database is locked", SQLITE_BUSY, FailureKind::Busy},
         {"a text wider than its column", nullptr, QStringLiteral("متن فيلد «driver_name» بلندتر از اندازه آن است"),
-         "CHECK constraint failed", SQLITE_CONSTRAINT},
+         "CHECK constraint failed", SQLITE_CONSTRAINT, FailureKind::Constraint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +205,7 @@ TEST_F(DataModuleTest, EngineFailuresAreShownInPersianWithTheEngineTextAsDetails
             EXPECT_TRUE(e.message().contains(c.shown)) << e.message().toStdString();
             EXPECT_TRUE(e.details().contains(c.engine)) << e.details().toStdString();
             EXPECT_EQ(e.engineCode() & 0xff, c.code);
+            EXPECT_EQ(e.failureKind(), c.kind);
             // The operator's message is not the engine's English.
             EXPECT_FALSE(e.message().contains(c.engine)) << e.message().toStdString();
         }
@@ -260,8 +263,8 @@ TEST(Statements, AStatementThatOutlivesItsConnectionIsInertAndSaysSo)
         ASSERT_TRUE(kept->step());
         EXPECT_EQ(kept->int64(0), 1);
         first.reset();
-        d.reset(); // the connection closes while the statement is held
-        EXPECT_EQ(kept->get(), nullptr);
+        d.reset();                         // the connection closes while the statement is held
+        EXPECT_EQ(kept->columnCount(), 0); // emptied: no statement behind it any more
         EXPECT_THROW(kept->step(), AppError);
         EXPECT_THROW(kept->bindInt(1, 1), AppError);
         EXPECT_EQ(kept->int64(0), 0);

@@ -13,7 +13,6 @@
 #include <QRandomGenerator>
 #include <QTime>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -210,22 +209,14 @@ std::vector<int> spread(int total, const std::vector<double>& weights)
 // Statement helpers on a cached prepared statement.
 struct Insert {
     Insert(Database& db, const QString& sql) : st(db.prepare(sql)) {}
-    void text(int i, const QString& v)
-    {
-        const QByteArray u = v.toUtf8();
-        sqlite3_bind_text(st.get(), i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
-    void text(int i, const QByteArray& u)
-    {
-        sqlite3_bind_text(st.get(), i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
-    void integer(int i, qint64 v) { sqlite3_bind_int64(st.get(), i, v); }
-    void null(int i) { sqlite3_bind_null(st.get(), i); }
+    void text(int i, const QString& v) { st.bindUtf8(i, v.toUtf8()); }
+    void text(int i, const QByteArray& u) { st.bindUtf8(i, u); }
+    void integer(int i, qint64 v) { st.bindInt(i, v); }
+    void null(int i) { st.bindNull(i); }
     void run()
     {
         st.step();
-        sqlite3_reset(st.get());
-        sqlite3_clear_bindings(st.get());
+        st.reset();
     }
     Stmt st;
 };
