@@ -266,6 +266,13 @@ std::optional<QString> engineAnswer(const QString& sql)
     static const QRegularExpression tableInfo(
         QStringLiteral("^\\s*select\\s+name\\s+from\\s+pragma_table_info\\s*\\(\\s*\\?\\s*\\)\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tableThere(
+        QStringLiteral("^\\s*select\\s+1\\s+from\\s+sqlite_master\\s+where\\s+type\\s*=\\s*'table'\\s+and\\s+name\\s*="
+                       "\\s*\\?\\s+collate\\s+nocase\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (tableThere.match(sql).hasMatch())
+        return QStringLiteral("select 1 from information_schema.tables where table_schema = current_schema() "
+                              "and lower(table_name) = lower($1)");
     if (!startsWithWord(sql, "pragma") && !sql.contains(QLatin1String("pragma_"), Qt::CaseInsensitive))
         return std::nullopt;
     if (auto m = setVersion.match(sql); m.hasMatch())
