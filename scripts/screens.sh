@@ -11,5 +11,9 @@ BUILD_DIR=$build bash "$here/scripts/build.sh" --target tests_program
 out=$(mkdir -p "${DESK_SCREENS_DIR:-$here/docs/screens}" && cd "${DESK_SCREENS_DIR:-$here/docs/screens}" && pwd)
 cd "$build"
 DESK_SCREENS_DIR=$out QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x800x24" tests/tests_program --gtest_filter='*Screens.*'
+  xvfb-run -a -s "-screen 0 1280x800x24" tests/tests_program --gtest_filter='*Screens.*:-NcidScreens.*'
+# The desk set to a caller-ID server needs a process of its own (the device library reads its
+# settings once per process).
+DESK_SCREENS_DIR=$out QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x800x24" tests/tests_program --gtest_filter='NcidScreens.*'
 echo "pictures written to $out"

@@ -16,9 +16,9 @@ namespace {
 // Every key the library reads; another key is reported as unknown (most likely a typing
 // mistake that would otherwise be silently ignored).
 const char* const knownKeys[] = {
-    "source",     "log",           "ncid.host",      "ncid.port",  "ncid.lines",
-    "ncid.retry", "modem.port",    "modem.speed",    "modem.init", "modem.cid",
-    "modem.line", "sound.capture", "sound.playback", "sound.rate", "lines",
+    "source",     "log",         "ncid.host",  "ncid.port", "ncid.lines", "ncid.retry",    "ncid.date",
+    "modem.port", "modem.speed", "modem.init", "modem.cid", "modem.line", "sound.capture", "sound.playback",
+    "sound.rate", "lines",
 };
 
 std::string trimmed(const std::string& s)

@@ -315,8 +315,13 @@ const cidr_char* Simulator::info()
 void Simulator::registerEvent(CIDR_EventProc proc)
 {
     start();
-    std::lock_guard lock(mutex_);
-    proc_ = proc;
+    {
+        std::lock_guard lock(mutex_);
+        proc_ = proc;
+    }
+    // Events a source sent before the program registered (the lines it announced at
+    // start, above all) are delivered now.
+    wake();
 }
 
 void Simulator::stopRecording(int n, Line& l)
@@ -380,14 +385,14 @@ void Simulator::deliver()
         CIDR_EventProc proc = nullptr;
         {
             std::lock_guard lock(mutex_);
-            if (outbox_.empty())
+            // Until a program registers, events wait: a source starts with the first call
+            // into the library, which comes just before the registration.
+            if (outbox_.empty() || !proc_)
                 return;
             event = std::move(outbox_.front());
             outbox_.pop_front();
             proc = proc_;
         }
-        if (!proc)
-            continue;
         // A system event carries no text.
         const bool none = event.first == 0 && event.second.empty();
         proc(event.first, none ? nullptr : reinterpret_cast<const cidr_char*>(event.second.c_str()));
