@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/FieldValues.h"
+#include "data/PgDialect.h"
 #include "data/Schema.h"
 
 #include <QFile>
@@ -16,12 +17,6 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
-
-// The server's dialect (data/PgDialect).
-namespace pgdialect {
-QString translate(const QString& sql);
-QStringList schemaStatements();
-} // namespace pgdialect
 
 namespace {
 

@@ -156,7 +156,11 @@ class PgDialectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        file = Database::openExisting(t.path);
+        // Always a file beside the server, whichever engine the other tests run on.
+        const QString path = dir.filePath("DB.MDB");
+        Database::createNew(path);
+        file = Database::openExisting(path);
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         pg = PQconnectdb(serverAddress().constData());
         if (PQstatus(pg) != CONNECTION_OK)
             GTEST_SKIP() << "no PostgreSQL server: " << PQerrorMessage(pg);
@@ -174,6 +178,7 @@ protected:
             PQclear(PQexec(pg, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema).toUtf8().constData()));
         if (pg)
             PQfinish(pg);
+        sqlite3_close_v2(raw);
     }
     // A statement on the server as it stands (not translated); fails the test when refused.
     void server(const QString& sql)
@@ -187,14 +192,14 @@ protected:
     // The program's statement on both: the same outcome.
     void both(const QString& sql, const std::vector<Value>& params = {})
     {
-        const Result a = onFile(file->handle(), sql, params);
+        const Result a = onFile(raw, sql, params);
         const Result b = onServer(pg, sql, params);
         ASSERT_TRUE(a.error.isEmpty()) << s(sql) << "\n" << s(a.error);
         ASSERT_TRUE(b.error.isEmpty()) << s(sql) << "\n" << s(b.error);
     }
     void expectSame(const QString& sql, const std::vector<Value>& params = {})
     {
-        const Result a = onFile(file->handle(), sql, params);
+        const Result a = onFile(raw, sql, params);
         const Result b = onServer(pg, sql, params);
         EXPECT_TRUE(same(a, b)) << s(sql) << "\nfile:\n" << s(show(a)) << "\nserver:\n" << s(show(b));
     }
@@ -256,8 +261,9 @@ protected:
         both(pay, {num(2), num(7), txt("a_b\\c"), num(100000), txt("1405/02/11"), txt(QStringLiteral("پرداخت 2"))});
     }
 
-    TestDb t;
+    QTemporaryDir dir;
     std::unique_ptr<Database> file;
+    sqlite3* raw = nullptr; // the file, for statements as the program writes them
     PGconn* pg = nullptr;
     QString schema;
 };
@@ -476,7 +482,7 @@ TEST_F(PgDialectTest, ConstraintsCarryTheFileNames)
         {"insert into driver (driver_id, driver_credit) values (?, ?)", {num(1), txt("1.5")}, "money:driver_credit"},
     };
     for (const Case& c : cases) {
-        const Result a = onFile(file->handle(), c.sql, c.params);
+        const Result a = onFile(raw, c.sql, c.params);
         const Result b = onServer(pg, c.sql, c.params);
         EXPECT_TRUE(a.error.contains(QLatin1String(c.constraint))) << s(c.sql) << "\n" << s(a.error);
         EXPECT_TRUE(b.error.contains(QLatin1String(c.constraint))) << s(c.sql) << "\n" << s(b.error);
