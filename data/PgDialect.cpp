@@ -411,11 +411,16 @@ struct Translator {
             repl.push_back(wrapped(left, {}));
             repl.push_back(raw(QStringLiteral("::bigint")));
             repl.push_back(v[i]);
-            repl.push_back(wrapped(right, {}));
-            repl.push_back(raw(QStringLiteral("::bigint")));
+            const bool shift = v[i].text == QLatin1String("<<") || v[i].text == QLatin1String(">>");
+            if (right.size() == 1 && right.front().kind == Kind::Number && !shift) {
+                repl.push_back(right.front());
+            } else {
+                repl.push_back(wrapped(right, {}));
+                repl.push_back(raw(shift ? QStringLiteral("::int") : QStringLiteral("::bigint")));
+            }
             v.erase(v.begin() + b, v.begin() + e);
             v.insert(v.begin() + b, repl.begin(), repl.end());
-            i = b + 3;
+            i = b + repl.size() - 1;
         }
     }
 
