@@ -412,6 +412,9 @@ public:
     {
         if (!link_->conn)
             throw closedConnection();
+        // Stepped again after its last row: run again, as the file's engine does.
+        if (executed_ && row_ >= rows_)
+            clear();
         if (!executed_)
             execute();
         ++row_;

@@ -1,7 +1,8 @@
-// Two desks on one server database registering services at the same moment, each with
-// its own connection and table objects, as two front-desk machines would: no row is
-// lost, no day's number is given twice, the turn queue is whole after every step and the
-// summaries kept by the server equal those computed from the rows.
+// Two desks on one database (the server's, or one file on one machine) registering
+// services at the same moment, each with its own connection and table objects, as two
+// front-desk machines would: no row is
+// lost, no day's number is given twice, the turn queue is what the steps give run one
+// after another, and the summaries kept by the server equal those computed from the rows.
 #include "TestDb.h"
 
 #include "data/Errors.h"
@@ -9,6 +10,7 @@
 #include "data/ServiceRegister.h"
 #include "data/TurnQueue.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -28,9 +30,10 @@ qint64 proposedNumber(TDM& m)
     return highestPlusOne(*m.QueryMaxS);
 }
 
-// One desk's day: a service for each driver in turn, the driver queued again after it.
-// The window is shown again (a fresh proposal) only now and then, so that the desks
-// often propose a number the other has taken meanwhile.
+// One desk's day: a service for each of its drivers in turn, each step storing the
+// service, advancing the rotation and queueing the driver again at the end. The window
+// is shown again (a fresh proposal) only now and then, so that the desks often propose
+// a number the other has taken meanwhile.
 void workDay(TDM& m, int desk, QList<qint64>& numbers, QString& failure)
 {
     try {
@@ -47,12 +50,14 @@ void workDay(TDM& m, int desk, QList<qint64>& numbers, QString& failure)
             row.amount = Money::fromRials(1000 + i);
             row.share = Money::fromRials(100 + desk);
             row.date = kDay;
+            Database::Transaction step(m.db());
             const qint64 n = registerService(*m.ADOTableService, *m.ADOTableDriver, row, "10:00:00");
-            numbers << n;
             Table& drivers = *m.ADOTableDriver;
             if (!drivers.locate({"driver_id"}, {driver}))
                 throw AppError(QStringLiteral("driver %1 not found").arg(driver));
             giveTurnToCurrent(drivers);
+            step.commit();
+            numbers << n;
             proposed = (i % 7 == 0) ? proposedNumber(m) : n + 1;
         }
     } catch (const AppError& e) {
@@ -60,12 +65,33 @@ void workDay(TDM& m, int desk, QList<qint64>& numbers, QString& failure)
     }
 }
 
+// The turns the steps give when they run one after another in the order they were
+// stored: a service moves the served driver out of the queue (when queued) and everyone
+// after turn 1 up by one; queueing again puts a driver who is not queued after the last.
+QMap<QString, QString> replayedTurns(const QMap<int, int>& start, const QStringList& servedInOrder)
+{
+    QMap<int, int> turn = start;
+    for (const QString& d : servedInOrder) {
+        const int served = d.toInt();
+        for (auto it = turn.begin(); it != turn.end(); ++it) {
+            if (it.key() == served && it.value() > 0)
+                it.value() = 0;
+            else if (it.value() > 1)
+                it.value() -= 1;
+        }
+        if (turn[served] <= 0)
+            turn[served] = *std::max_element(turn.begin(), turn.end()) + 1;
+    }
+    QMap<QString, QString> out;
+    for (auto it = turn.begin(); it != turn.end(); ++it)
+        out.insert(QString::number(it.key()), QString::number(it.value()));
+    return out;
+}
+
 } // namespace
 
-TEST(ServerDesks, TwoDesksRegisteringAThousandServicesEachLoseNothingAndShareNoNumber)
+TEST(DesksAtOnce, TwoDesksRegisteringAThousandServicesEachLoseNothingAndShareNoNumber)
 {
-    if (testServer().isEmpty())
-        GTEST_SKIP() << "needs a server (DESK_TEST_PG)";
     TestDb db;
     QStringList values;
     for (int d = 1; d <= kDrivers; ++d)
@@ -103,16 +129,14 @@ TEST(ServerDesks, TwoDesksRegisteringAThousandServicesEachLoseNothingAndShareNoN
         EXPECT_EQ(stored(db, QStringLiteral("select count(*) from service where acount_id = %1").arg(d + 1)),
                   QStringList{QString::number(kPerDesk)});
 
-    // The queued drivers hold the turns 1..n, one each.
-    QList<int> turns;
-    for (const QString& t : stored(db, "select driver_status from driver where driver_status > 0"))
-        turns << t.toInt();
-    std::sort(turns.begin(), turns.end());
-    QList<int> expected;
-    for (int i = 1; i <= turns.size(); ++i)
-        expected << i;
-    EXPECT_EQ(turns, expected);
-    EXPECT_FALSE(turns.isEmpty());
+    // The turn queue is what the steps give one after another, in the order stored.
+    QMap<int, int> start;
+    for (int d = 1; d <= kDrivers; ++d)
+        start.insert(d, d <= 4 ? d : 0);
+    QMap<QString, QString> now;
+    for (const QString& r : stored(db, "select driver_id || ':' || driver_status from driver"))
+        now.insert(r.section(':', 0, 0), r.section(':', 1));
+    EXPECT_EQ(now, replayedTurns(start, stored(db, "select driver_id from service order by rowid")));
 
     // The server's summaries equal a recomputation from the service rows.
     desk[0].reset();
