@@ -28,6 +28,8 @@ constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid =
 // the desks' write steps take turns as they do on the file.
 constexpr qint64 kWriteLock = 0x6465736b; // "desk"
 
+QByteArray writeLockSql() { return "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLock) + ")"; }
+
 // ------------------------------------------------------------------ locations
 
 QString passwordOf(const QString& location)
@@ -646,11 +648,19 @@ private:
         std::vector<const char*> values(params_.size());
         for (std::size_t i = 0; i < params_.size(); ++i)
             values[i] = params_[i] ? params_[i]->constData() : nullptr;
-        // A single write outside a step that is to be refused: run in a transaction of
-        // its own and undo it.
-        const bool refuse = link_->failCommit && write_ && !link_->inTransaction();
-        if (refuse)
+        // A single write outside a step is a step of its own, under the write lock like
+        // every other (as a write on the file takes the file's lock): writes of several
+        // desks never interleave, and a refused commit undoes it.
+        const bool own = write_ && !link_->inTransaction();
+        if (own) {
             link_->run("BEGIN");
+            try {
+                link_->run(writeLockSql().constData());
+            } catch (...) {
+                PQclear(PQexec(c, "ROLLBACK"));
+                throw;
+            }
+        }
         PGresult* r = nullptr;
         if (byValues_) {
             std::vector<Oid> types(types_.begin(), types_.end());
@@ -670,16 +680,30 @@ private:
                 PGresult* r;
                 ~Clear() { PQclear(r); }
             } cl{r};
-            if (refuse)
+            if (own)
                 PQclear(PQexec(c, "ROLLBACK"));
             clear();
             link_->fail(r);
         }
-        if (refuse) {
-            PQclear(r);
-            PQclear(PQexec(c, "ROLLBACK"));
-            link_->failCommit = false;
-            link_->failText(QStringLiteral("the commit was refused"), FailureKind::Other);
+        if (own) {
+            if (std::exchange(link_->failCommit, false)) {
+                PQclear(r);
+                PQclear(PQexec(c, "ROLLBACK"));
+                link_->failText(QStringLiteral("the commit was refused"), FailureKind::Other);
+            }
+            PGresult* done = PQexec(c, "COMMIT");
+            const bool ok = PQresultStatus(done) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(done), "COMMIT") == 0;
+            if (!ok) {
+                PQclear(r);
+                struct Clear {
+                    PGresult* r;
+                    ~Clear() { PQclear(r); }
+                } cl{done};
+                if (link_->inTransaction())
+                    PQclear(PQexec(c, "ROLLBACK"));
+                link_->fail(done);
+            }
+            PQclear(done);
         }
         res_ = r;
         executed_ = true;
@@ -889,7 +913,7 @@ public:
             link_->trace(QStringLiteral("BEGIN IMMEDIATE"));
         link_->run("BEGIN");
         try {
-            link_->run(QByteArray("SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLock) + ")").constData());
+            link_->run(writeLockSql().constData());
         } catch (...) {
             rollback();
             throw;
