@@ -272,6 +272,15 @@ std::optional<QString> engineAnswer(const QString& sql)
                               "and lower(table_name) = lower($1)");
     if (!startsWithWord(sql, "pragma") && !sql.contains(QLatin1String("pragma_"), Qt::CaseInsensitive))
         return std::nullopt;
+    static const QRegularExpression checkpoint(QStringLiteral("^\\s*pragma\\s+wal_checkpoint\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (checkpoint.match(sql).hasMatch()) {
+        // The file's log cannot be emptied while a reader holds an old snapshot: on the
+        // server, "busy" says whether another connection to this database holds one.
+        return QStringLiteral("select (count(*) > 0)::int as busy, 0 as log, 0 as checkpointed "
+                              "from pg_stat_activity where datname = current_database() "
+                              "and pid <> pg_backend_pid() and backend_xmin is not null");
+    }
     if (auto m = setVersion.match(sql); m.hasMatch())
         return QStringLiteral("update desk_version set user_version = %1").arg(m.captured(1).toLongLong());
     if (auto m = getPragma.match(sql); m.hasMatch()) {
