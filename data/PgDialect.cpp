@@ -168,6 +168,13 @@ bool isClauseWord(const Node& n)
     return n.kind == Kind::Word && words.contains(n.text.toLower());
 }
 
+// A word after which a table is named.
+bool namesTable(const Node& n)
+{
+    return isWord(n, "from") || isWord(n, "into") || isWord(n, "update") || isWord(n, "join") || isWord(n, "table") ||
+           isWord(n, "on");
+}
+
 bool isBooleanOperator(const Node& n)
 {
     if (n.kind == Kind::Op)
@@ -438,7 +445,7 @@ struct Translator {
         for (size_t i = 0; i < v.size(); ++i) {
             Node& n = v[i];
             const bool call = n.kind == Kind::Word && i + 1 < v.size() && v[i + 1].kind == Kind::Group &&
-                              !isClauseWord(n);
+                              !isClauseWord(n) && !(i > 0 && namesTable(v[i - 1]));
             if (call)
                 rewriteCall(v, i);
             else if (n.kind == Kind::Param)
@@ -660,11 +667,7 @@ struct Translator {
                 n = {Kind::QuotedId, t->name, n.begin, n.end, {}};
             return;
         }
-        if (const TableDef* t = schemaTable(n.text);
-            t && i > 0 &&
-            (isWord(v[i - 1], "from") || isWord(v[i - 1], "into") || isWord(v[i - 1], "update") ||
-             isWord(v[i - 1], "join") || isWord(v[i - 1], "on") || isWord(v[i - 1], "table") ||
-             isWord(v[i - 1], "exists") || v[i - 1].kind == Kind::Comma)) {
+        if (const TableDef* t = schemaTable(n.text); t && i > 0 && namesTable(v[i - 1])) {
             n = {Kind::QuotedId, t->name, n.begin, n.end, {}};
             return;
         }
@@ -826,6 +829,14 @@ struct Translator {
 
         // Rows in a known order where none is asked for: a group's rows by their keys (the
         // file reads them so), one table's rows in their stored order.
+        if (grouped && ordered) {
+            // Rows equal in the asked order come in the order of their group keys, as the
+            // file reads groups.
+            std::vector<Node> keys(v.begin() + groupAt, v.begin() + groupEnd);
+            size_t at = orderInsert;
+            keys.insert(keys.begin(), {Kind::Comma, QStringLiteral(","), -1, -1, {}});
+            v.insert(v.begin() + at, keys.begin(), keys.end());
+        }
         if (mayOrder && !ordered) {
             std::vector<Node> extra;
             if (grouped) {
@@ -899,7 +910,7 @@ QString catalogueStatement(const QString& sql)
     static const QString tableThere2 = QStringLiteral(
         "select 1 from sqlite_master where type='table' and name=? collate nocase");
     if (t == tableThere1 || t == tableThere2)
-        return QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND "
+        return QStringLiteral("SELECT 1 AS \"1\" FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND "
                               "lower(tablename) = lower($1)");
     if (t == QLatin1String("select name from pragma_table_info(?)"))
         return QStringLiteral("SELECT column_name AS name FROM information_schema.columns WHERE table_schema = "
