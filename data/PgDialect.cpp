@@ -646,8 +646,7 @@ struct Translator {
     {
         Node& n = v[i];
         const QString lower = n.text.toLower();
-        if (lower == QLatin1String("sqlite_master") || lower == QLatin1String("sqlite_sequence") ||
-            lower == QLatin1String("sqlite_schema") || lower == QLatin1String("pragma"))
+        if (lower.startsWith(QLatin1String("sqlite_")) || lower.startsWith(QLatin1String("pragma")))
             refuse(sql, QStringLiteral("%1 is the file engine's own").arg(n.text));
         if (i > 0 && isWord(v[i - 1], "as"))
             return; // an alias: written as it stands (selects() quotes column aliases)
@@ -799,6 +798,18 @@ struct Translator {
                     w.insert(w.end(), item.end() - 2, item.end());
                     item = w;
                 }
+                continue;
+            }
+            // The row key reads under the name of the table's own key where it has one,
+            // otherwise as written.
+            if ((m == 1 || (m == 3 && isOp(item[1], "."))) && isWord(item[m - 1], "rowid")) {
+                QString name = item[m - 1].text;
+                if (tables.size() == 1)
+                    for (const ColumnDef& c : schemaTable(tables.front())->columns)
+                        if (c.type == FieldType::AutoInc)
+                            name = c.name;
+                item.push_back(raw(QStringLiteral("AS")));
+                item.push_back({Kind::QuotedId, name, -1, -1, {}});
                 continue;
             }
             // A bare column reads under its declared name on both engines.

@@ -367,6 +367,31 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
          "('1405/01/01')",
          {},
          true},
+        // Table objects and keyed queries: row keys in the asked order, rows by key, counts.
+        {"select rowid from \"service\" order by service_id, rowid"},
+        {"select rowid from \"driver\" order by rowid"},
+        {"select rowid from \"driver\" where driver_status>0\norder by driver_status"},
+        {"select rowid from \"acount\" where \"acount_name\" = ? collate nocase order by rowid",
+         {txt(QStringLiteral("شرکت نفت"))}},
+        {"select rowid from \"acount\" where \"acount_id\" = ? collate nocase and \"acount_tel\" = ? collate nocase "
+         "order by rowid",
+         {num(4), txt("6465464315")}},
+        {"select count(*) from \"service\"\nwhere service_id<>0"},
+        {"select \"id\",\"service_id\",\"driver_name\",\"Service_time\",\"service_moeny\" from \"service\" where rowid=?",
+         {num(2)}},
+        {"select \"ID\",\"Place\",\"Price\" from \"pricelist\" where rowid=?", {num(1)}},
+        // The windows' rewrites of named queries.
+        {"select *\nfrom service\nwhere 0=1"},
+        {"select *\nfrom service\nwhere (service_id<>0) and (service_id=2)"},
+        {"select *\nfrom service\nwhere service_id<>0 and acount_id=2"},
+        {"select *\nfrom service\nwhere (service_id<>0) and (service_date>='1405/01/01') and "
+         "(service_date<='1405/12/29')\norder by service_date DESC,service_id DESC"},
+        {"select *\nfrom service\nwhere driver_bes_no=2"},
+        {"select *\nfrom service\nwhere (driver_bes_no<>0) and (service_date='1405/01/01')"},
+        {"select *\nfrom service\nwhere service_id<>0 and id=2"},
+        {"select  max(service_id)\nfrom service\nwhere service_date='1405/01/01'"},
+        {"select *\nfrom driver\nwhere " + pickerLike("driver_name", "علی") + "\norder by driver_status"},
+        {"select *\nfrom pricelist\nwhere " + pickerLike("place", "x")},
         // Forms the translator must keep: IS with values, truth values as numbers, text
         // functions on numbers, scalar max, total, group_concat, integer casts.
         {"select driver_id from service where driver_name is ? order by id", {txt("Ali")}},
@@ -461,6 +486,12 @@ TEST_F(PgDialectTest, WritingStatementsStoreTheSameRows)
          {txt("آژانس"), num(15), txt("خیابان"), txt("021")});
     both("update acount set acount_name = ?, acount_tel = ? where acount_id = ?", {txt("it's_100%"), txt(""), num(3)});
     both("delete from \"acount\" where acount_id = ?", {num(4)});
+    // As the table objects write.
+    both("insert into \"cid\" default values");
+    both("insert into \"driver\" (\"driver_id\",\"driver_name\",\"driver_credit\") values (?,?,?)",
+         {num(9), txt("نام's \\ 5%"), num(-250)});
+    both("update \"acount\" set \"acount_name\"=?,\"acount_tel\"=? where rowid=?", {txt("a'b"), txt("%_\\"), num(2)});
+    both("delete from \"driver\" where rowid=?", {num(2)});
     for (const char* table : {"driver", "acount", "PriceList", "Users", "cid", "payeh", "service"})
         expectSame(QStringLiteral("select * from %1").arg(QLatin1String(table)));
     expectSame("select * from acount where acount_name = 'it''s_100%'");
@@ -523,6 +554,8 @@ TEST(PgDialect, TranslatesAndRefuses)
         {"select 1; select 2", ""},
         {"select x from t where a = :name", ""},
         {"create table x (a)", ""},
+        {"select (select data_version from pragma_data_version), total_changes()", ""},
+        {"select count(*) from sqlite_master", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
