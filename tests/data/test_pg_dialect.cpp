@@ -566,3 +566,48 @@ TEST(PgDialect, TranslatesAndRefuses)
         }
     }
 }
+
+// Two desks storing the first service of one subscriber at the same moment: the server
+// keeps one summary row for the subscriber, counting both services (the second desk waits
+// for the first to commit instead of adding a second row or failing).
+TEST_F(PgDialectTest, TwoDesksAddingTheSameSummaryKeyKeepOneRow)
+{
+    PGconn* other = PQconnectdb(serverAddress().constData());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    auto run = [](PGconn* c, const QString& sql) {
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        const QString error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return ok ? QString() : error;
+    };
+    const QString insert = pgdialect::translate(QStringLiteral(
+        "insert into service (service_id, acount_id, acount_name, service_date, service_moeny) values "
+        "(1, 50, 'هتل', '1405/03/01', 1000)"));
+    ASSERT_EQ(run(other, QStringLiteral("SET search_path TO %1").arg(schema)), QString());
+    ASSERT_EQ(run(pg, QStringLiteral("BEGIN")), QString());
+    ASSERT_EQ(run(pg, insert), QString());
+    ASSERT_EQ(run(other, QStringLiteral("BEGIN")), QString());
+    ASSERT_EQ(PQsendQuery(other, insert.toUtf8().constData()), 1); // waits for the first desk
+    ASSERT_EQ(run(pg, QStringLiteral("COMMIT")), QString());
+    QString secondError;
+    while (PGresult* r = PQgetResult(other)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            secondError = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+    }
+    EXPECT_EQ(secondError, QString());
+    EXPECT_EQ(run(other, QStringLiteral("COMMIT")), QString());
+    PQfinish(other);
+    for (const char* table : {"service_acount_totals", "service_month_acount_totals", "service_year_acount_totals"}) {
+        const Result kept = onServer(
+            pg,
+            QStringLiteral("select count(*), sum(n), sum(service_moeny_lo) from %1 where acount_id = 50").arg(table),
+            {});
+        ASSERT_EQ(kept.rows.size(), 1u) << table << s(kept.error);
+        EXPECT_EQ(kept.rows[0], (QStringList{"1", "2", "2000"})) << table;
+    }
+    const Result day = onServer(pg, "select n from service_day_totals where service_date = '1405/03/01'", {});
+    ASSERT_EQ(day.rows.size(), 1u) << s(day.error);
+    EXPECT_EQ(day.rows[0], QStringList{"2"});
+}
