@@ -581,23 +581,23 @@ TEST_F(PgDialectTest, TwoDesksAddingTheSameSummaryKeyKeepOneRow)
         PQclear(r);
         return ok ? QString() : error;
     };
-    const QString insert = pgdialect::translate(QStringLiteral(
-        "insert into service (service_id, acount_id, acount_name, service_date, service_moeny) values "
-        "(1, 50, 'هتل', '1405/03/01', 1000)"));
-    ASSERT_EQ(run(other, QStringLiteral("SET search_path TO %1").arg(schema)), QString());
-    ASSERT_EQ(run(pg, QStringLiteral("BEGIN")), QString());
-    ASSERT_EQ(run(pg, insert), QString());
-    ASSERT_EQ(run(other, QStringLiteral("BEGIN")), QString());
+    const QString insert = pgdialect::translate(
+        QStringLiteral("insert into service (service_id, acount_id, acount_name, service_date, service_moeny) values "
+                       "(1, 50, 'هتل', '1405/03/01', 1000)"));
+    ASSERT_EQ(s(run(other, QStringLiteral("SET search_path TO %1").arg(schema))), "");
+    ASSERT_EQ(s(run(pg, QStringLiteral("BEGIN"))), "");
+    ASSERT_EQ(s(run(pg, insert)), "");
+    ASSERT_EQ(s(run(other, QStringLiteral("BEGIN"))), "");
     ASSERT_EQ(PQsendQuery(other, insert.toUtf8().constData()), 1); // waits for the first desk
-    ASSERT_EQ(run(pg, QStringLiteral("COMMIT")), QString());
+    ASSERT_EQ(s(run(pg, QStringLiteral("COMMIT"))), "");
     QString secondError;
     while (PGresult* r = PQgetResult(other)) {
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             secondError = QString::fromUtf8(PQresultErrorMessage(r));
         PQclear(r);
     }
-    EXPECT_EQ(secondError, QString());
-    EXPECT_EQ(run(other, QStringLiteral("COMMIT")), QString());
+    EXPECT_EQ(s(secondError), "");
+    EXPECT_EQ(s(run(other, QStringLiteral("COMMIT"))), "");
     PQfinish(other);
     for (const char* table : {"service_acount_totals", "service_month_acount_totals", "service_year_acount_totals"}) {
         const Result kept = onServer(
@@ -610,4 +610,65 @@ TEST_F(PgDialectTest, TwoDesksAddingTheSameSummaryKeyKeepOneRow)
     const Result day = onServer(pg, "select n from service_day_totals where service_date = '1405/03/01'", {});
     ASSERT_EQ(day.rows.size(), 1u) << s(day.error);
     EXPECT_EQ(day.rows[0], QStringList{"2"});
+}
+
+namespace {
+
+int collect(unsigned, void* out, void* statement, void*)
+{
+    if (char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+        static_cast<QStringList*>(out)->append(QString::fromUtf8(text));
+        sqlite3_free(text);
+    }
+    return 0;
+}
+
+} // namespace
+
+// The data layer's own upkeep of the summaries (recomputing them, comparing them with the
+// service rows, the check made at every opening), statement by statement as the file ran
+// them, replayed on the server: each is translated or refused as the engine's own, and the
+// summaries end the same.
+TEST_F(PgDialectTest, SummaryUpkeepStatementsReplayOnTheServer)
+{
+    fill();
+    // The server's summaries spoilt, so that only the replayed recomputation mends them.
+    server("update service_totals set n = 0");
+    server("delete from service_day_totals");
+    QStringList ran;
+    sqlite3_trace_v2(file->handle(), SQLITE_TRACE_STMT, collect, &ran);
+    file->exec(QStringLiteral("update service_totals set n = 0"));
+    file->exec(QStringLiteral("delete from service_day_totals"));
+    EXPECT_FALSE(summaryFingerprintProblems(*file).isEmpty());
+    EXPECT_FALSE(compareSummaries(*file).empty());
+    rebuildSummaries(*file);
+    EXPECT_TRUE(summaryFingerprintProblems(*file).isEmpty());
+    EXPECT_TRUE(compareSummaries(*file).empty());
+    sqlite3_trace_v2(file->handle(), 0, nullptr, nullptr);
+    ASSERT_GT(ran.size(), 10);
+    int replayed = 0;
+    for (const QString& st : ran) {
+        if (st.startsWith(QLatin1String("--")))
+            continue; // a trigger's own step
+        QString translated;
+        try {
+            translated = pgdialect::translate(st);
+        } catch (const AppError&) {
+            // Only the file's own settings and catalogue are the engine's to answer.
+            EXPECT_TRUE(st.contains(QLatin1String("pragma"), Qt::CaseInsensitive) ||
+                        st.contains(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                << s(st);
+            continue;
+        }
+        // (a reading statement's rows were those of its moment on the file: only run here)
+        server(translated);
+        if (HasFatalFailure())
+            return;
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 10);
+    for (const QString& q : {QStringLiteral("select * from service_totals"),
+                             QStringLiteral("select * from service_day_totals order by service_date"),
+                             QStringLiteral("select * from service_driver_totals order by driver_id, driver_name")})
+        expectSame(q);
 }
