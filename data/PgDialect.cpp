@@ -3,7 +3,10 @@
 #include "data/Errors.h"
 #include "data/Schema.h"
 
+#include <QRegularExpression>
 #include <QSet>
+
+#include <map>
 
 #include <functional>
 #include <vector>
@@ -166,6 +169,41 @@ bool isClauseWord(const Node& n)
         QStringLiteral("left"),    QStringLiteral("inner"),    QStringLiteral("cross"),     QStringLiteral("outer"),
         QStringLiteral("default"), QStringLiteral("returning")};
     return n.kind == Kind::Word && words.contains(n.text.toLower());
+}
+
+// The columns of a table the program keeps (its own tables and the summaries of the
+// service table), as declared; empty for any other name.
+QStringList tableColumns(const QString& name)
+{
+    if (const TableDef* t = schemaTable(name)) {
+        QStringList out;
+        for (const ColumnDef& c : t->columns)
+            out << c.name;
+        return out;
+    }
+    static const std::map<QString, QStringList> summaries = [] {
+        std::map<QString, QStringList> out;
+        static const QRegularExpression create(QStringLiteral("^CREATE TABLE (\\w+) \\((.*)\\)$"));
+        for (const QString& st : ::summaryStatements()) {
+            const auto m = create.match(st);
+            if (!m.hasMatch())
+                continue;
+            QStringList cols;
+            for (const QString& c : m.captured(2).split(QStringLiteral(", ")))
+                cols << c.section(QLatin1Char(' '), 0, 0);
+            out[m.captured(1).toLower()] = cols;
+        }
+        return out;
+    }();
+    const auto it = summaries.find(name.toLower());
+    return it == summaries.end() ? QStringList() : it->second;
+}
+
+// A word after which a table is named.
+bool namesTable(const Node& n)
+{
+    return isWord(n, "from") || isWord(n, "into") || isWord(n, "update") || isWord(n, "join") || isWord(n, "table") ||
+           isWord(n, "on");
 }
 
 bool isBooleanOperator(const Node& n)
@@ -438,7 +476,7 @@ struct Translator {
         for (size_t i = 0; i < v.size(); ++i) {
             Node& n = v[i];
             const bool call = n.kind == Kind::Word && i + 1 < v.size() && v[i + 1].kind == Kind::Group &&
-                              !isClauseWord(n);
+                              !isClauseWord(n) && !(i > 0 && namesTable(v[i - 1]));
             if (call)
                 rewriteCall(v, i);
             else if (n.kind == Kind::Param)
@@ -639,8 +677,7 @@ struct Translator {
     {
         Node& n = v[i];
         const QString lower = n.text.toLower();
-        if (lower == QLatin1String("sqlite_master") || lower == QLatin1String("sqlite_sequence") ||
-            lower == QLatin1String("sqlite_schema") || lower == QLatin1String("pragma"))
+        if (lower.startsWith(QLatin1String("sqlite_")) || lower.startsWith(QLatin1String("pragma")))
             refuse(sql, QStringLiteral("%1 is the file engine's own").arg(n.text));
         if (i > 0 && isWord(v[i - 1], "as"))
             return; // an alias: written as it stands (selects() quotes column aliases)
@@ -660,11 +697,7 @@ struct Translator {
                 n = {Kind::QuotedId, t->name, n.begin, n.end, {}};
             return;
         }
-        if (const TableDef* t = schemaTable(n.text);
-            t && i > 0 &&
-            (isWord(v[i - 1], "from") || isWord(v[i - 1], "into") || isWord(v[i - 1], "update") ||
-             isWord(v[i - 1], "join") || isWord(v[i - 1], "on") || isWord(v[i - 1], "table") ||
-             isWord(v[i - 1], "exists") || v[i - 1].kind == Kind::Comma)) {
+        if (const TableDef* t = schemaTable(n.text); t && i > 0 && namesTable(v[i - 1])) {
             n = {Kind::QuotedId, t->name, n.begin, n.end, {}};
             return;
         }
@@ -719,8 +752,9 @@ struct Translator {
                    !isWord(v[e], "intersect") && v[e].kind != Kind::Semicolon)
                 ++e;
             std::vector<Node> from(v.begin() + k + 1, v.begin() + e);
-            simpleFrom = !from.empty() && from.size() <= 2 && from[0].kind == Kind::QuotedId &&
-                         schemaTable(from[0].text) &&
+            simpleFrom = !from.empty() && from.size() <= 2 &&
+                         (from[0].kind == Kind::QuotedId || from[0].kind == Kind::Word) &&
+                         !tableColumns(from[0].text).isEmpty() &&
                          (from.size() == 1 || from[1].kind == Kind::Word || from[1].kind == Kind::QuotedId);
             if (simpleFrom)
                 tables << from[0].text;
@@ -776,8 +810,8 @@ struct Translator {
                 continue;
             }
             if (m == 3 && isOp(item[1], ".") && isOp(item[2], "*")) {
-                if (const TableDef* t = schemaTable(item[0].text))
-                    item = starColumns(t->name, renderNode(item[0]));
+                if (!tableColumns(item[0].text).isEmpty())
+                    item = starColumns(item[0].text, renderNode(item[0]));
                 continue;
             }
             // An alias, with or without AS, keeps the letters as written.
@@ -796,6 +830,19 @@ struct Translator {
                     w.insert(w.end(), item.end() - 2, item.end());
                     item = w;
                 }
+                continue;
+            }
+            // The row key reads under the name of the table's own key where it has one,
+            // otherwise as written.
+            if ((m == 1 || (m == 3 && isOp(item[1], "."))) && isWord(item[m - 1], "rowid")) {
+                QString name = item[m - 1].text;
+                if (tables.size() == 1)
+                    if (const TableDef* t = schemaTable(tables.front()))
+                        for (const ColumnDef& c : t->columns)
+                            if (c.type == FieldType::AutoInc)
+                                name = c.name;
+                item.push_back(raw(QStringLiteral("AS")));
+                item.push_back({Kind::QuotedId, name, -1, -1, {}});
                 continue;
             }
             // A bare column reads under its declared name on both engines.
@@ -826,6 +873,14 @@ struct Translator {
 
         // Rows in a known order where none is asked for: a group's rows by their keys (the
         // file reads them so), one table's rows in their stored order.
+        if (grouped && ordered) {
+            // Rows equal in the asked order come in the order of their group keys, as the
+            // file reads groups.
+            std::vector<Node> keys(v.begin() + groupAt, v.begin() + groupEnd);
+            size_t at = orderInsert;
+            keys.insert(keys.begin(), {Kind::Comma, QStringLiteral(","), -1, -1, {}});
+            v.insert(v.begin() + at, keys.begin(), keys.end());
+        }
         if (mayOrder && !ordered) {
             std::vector<Node> extra;
             if (grouped) {
@@ -848,8 +903,8 @@ struct Translator {
     static std::vector<Node> starColumns(const QString& table, const QString& prefix)
     {
         std::vector<std::vector<Node>> cols;
-        for (const ColumnDef& c : schemaTable(table)->columns)
-            cols.push_back({raw((prefix.isEmpty() ? QString() : prefix + QLatin1Char('.')) + quoteId(c.name))});
+        for (const QString& c : tableColumns(table))
+            cols.push_back({raw((prefix.isEmpty() ? QString() : prefix + QLatin1Char('.')) + quoteId(c))});
         return joinCommas(cols);
     }
 
@@ -899,7 +954,7 @@ QString catalogueStatement(const QString& sql)
     static const QString tableThere2 = QStringLiteral(
         "select 1 from sqlite_master where type='table' and name=? collate nocase");
     if (t == tableThere1 || t == tableThere2)
-        return QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND "
+        return QStringLiteral("SELECT 1 AS \"1\" FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND "
                               "lower(tablename) = lower($1)");
     if (t == QLatin1String("select name from pragma_table_info(?)"))
         return QStringLiteral("SELECT column_name AS name FROM information_schema.columns WHERE table_schema = "
@@ -1002,6 +1057,8 @@ QStringList summaryStatement(const QString& st, QSet<QString>& uniqueKeys)
         QString s = st;
         s.replace(QStringLiteral(" TEXT COLLATE NOCASE"), QStringLiteral(" text COLLATE \"C\""));
         s.replace(QStringLiteral(" INTEGER"), QStringLiteral(" bigint"));
+        // The hidden row key, as every table has.
+        s.insert(s.size() - 1, QStringLiteral(", rowid bigint GENERATED BY DEFAULT AS IDENTITY"));
         return {s};
     }
     if (lower.startsWith(QLatin1String("create index ")) &&
