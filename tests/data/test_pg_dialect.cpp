@@ -618,18 +618,6 @@ TEST_F(PgDialectTest, TwoDesksAddingTheSameSummaryKeyKeepOneRow)
     EXPECT_EQ(day.rows[0], QStringList{"2"});
 }
 
-namespace {
-
-int collect(unsigned, void* out, void* statement, void*)
-{
-    if (char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
-        static_cast<QStringList*>(out)->append(QString::fromUtf8(text));
-        sqlite3_free(text);
-    }
-    return 0;
-}
-
-} // namespace
 
 // The data layer's own upkeep of the summaries (recomputing them, comparing them with the
 // service rows, the check made at every opening), statement by statement as the file ran
@@ -642,7 +630,7 @@ TEST_F(PgDialectTest, SummaryUpkeepStatementsReplayOnTheServer)
     server("update service_totals set n = 0");
     server("delete from service_day_totals");
     QStringList ran;
-    sqlite3_trace_v2(file->handle(), SQLITE_TRACE_STMT, collect, &ran);
+    file->setStatementTrace([&ran](const QString& st) { ran << st; });
     file->exec(QStringLiteral("update service_totals set n = 0"));
     file->exec(QStringLiteral("delete from service_day_totals"));
     EXPECT_FALSE(summaryFingerprintProblems(*file).isEmpty());
@@ -650,12 +638,16 @@ TEST_F(PgDialectTest, SummaryUpkeepStatementsReplayOnTheServer)
     rebuildSummaries(*file);
     EXPECT_TRUE(summaryFingerprintProblems(*file).isEmpty());
     EXPECT_TRUE(compareSummaries(*file).empty());
-    sqlite3_trace_v2(file->handle(), 0, nullptr, nullptr);
+    file->setStatementTrace({});
     ASSERT_GT(ran.size(), 10);
     int replayed = 0;
     for (const QString& st : ran) {
         if (st.startsWith(QLatin1String("--")))
             continue; // a trigger's own step
+        // The connection's trace gives statements as prepared, without their values: those
+        // with parameters are not replayed on their own.
+        if (st.contains(QLatin1Char('?')))
+            continue;
         QString translated;
         try {
             translated = pgdialect::translate(st);
