@@ -302,12 +302,24 @@ std::optional<QString> engineAnswer(const QString& sql)
     return std::nullopt;
 }
 
-// The highest $n a translated text refers to.
+// The highest $n a translated text refers to, outside quoted texts and names (a stored
+// password hash, for one, is full of '$').
 int parameterCount(const QByteArray& text)
 {
     int n = 0;
+    char quote = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '$' || i + 1 >= text.size() || !std::isdigit(uchar(text[i + 1])))
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (c != '$' || i + 1 >= text.size() || !std::isdigit(uchar(text[i + 1])))
             continue;
         int v = 0;
         qsizetype j = i + 1;

@@ -228,3 +228,18 @@ TEST(ServerEngine, TheCopyIsASingleDeskFileOfOneMomentWhileAnotherDeskWrites)
     EXPECT_FALSE(desk->backupTo(db.dir.filePath("no/such/folder/x.mdb"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(ServerEngine, DollarSignsAndSemicolonsInTextsAreTextNotParametersOrStatements)
+{
+    NEEDS_SERVER();
+    TestDb db;
+    auto d = Database::openExisting(db.path);
+    d->exec("insert into driver (driver_id, driver_name) values (1, '$1;$2'); "
+            "insert into driver (driver_id, driver_name) values (2, '$argon2id$v=19$m=1')");
+    Stmt st = d->prepare("insert into driver (driver_id, driver_name, deriver_pelak) values (?, '$9', ?)");
+    st.bindInt(1, 3);
+    st.bind(2, QStringLiteral("$1 ; '"));
+    st.step();
+    EXPECT_EQ(stored(db, "select driver_name || '|' || ifnull(deriver_pelak, '-') from driver order by driver_id"),
+              (QStringList{"$1;$2|-", "$argon2id$v=19$m=1|-", "$9|$1 ; '"}));
+}
