@@ -464,6 +464,8 @@ public:
 
     int columnCount() const override
     {
+        if (!link_->conn)
+            return 0;
         if (res_)
             return PQnfields(res_);
         return desc_ ? PQnfields(desc_) : 0;
@@ -597,7 +599,8 @@ private:
     const PGresult* shape() const { return res_ ? res_ : desc_; }
     bool hasValue(int col) const
     {
-        return res_ && row_ >= 0 && row_ < rows_ && col >= 0 && col < PQnfields(res_) && !PQgetisnull(res_, row_, col);
+        return res_ && link_->conn && row_ >= 0 && row_ < rows_ && col >= 0 && col < PQnfields(res_) &&
+               !PQgetisnull(res_, row_, col);
     }
     const char* value(int col) const { return PQgetvalue(res_, row_, col); }
 
@@ -804,9 +807,6 @@ public:
     explicit PgReadSnapshot(std::shared_ptr<Link> link) : link_(std::move(link)) {}
     ~PgReadSnapshot() override
     {
-        for (const auto& w : statements_)
-            if (auto st = w.lock())
-                st->drop();
         if (link_->conn)
             PQclear(PQexec(link_->conn, "ROLLBACK"));
         link_->close();
@@ -822,8 +822,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Link> link_;
-    std::vector<std::weak_ptr<PgStatement>> statements_;
+    std::shared_ptr<Link> link_; // statements prepared here hold it: closed, they read nothing
 };
 
 class PgConnection final : public engine::Connection {
