@@ -302,6 +302,20 @@ std::optional<QString> engineAnswer(const QString& sql)
     return std::nullopt;
 }
 
+// A statement reading the columns of a table through SQLite's pragma_table_info(...) in
+// a larger statement: the table function becomes the same list read from the server's
+// catalogue, and the statement is translated as any other.
+QString withServerTableInfo(const QString& sql)
+{
+    static const QRegularExpression call(QStringLiteral("pragma_table_info\\s*\\(\\s*('(?:[^']|'')*'|\\?)\\s*\\)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    out.replace(call, QStringLiteral("(select cast(column_name as text) as name from information_schema.columns "
+                                     "where table_schema = current_schema() and lower(table_name) = lower(\\1) "
+                                     "and column_name <> 'rowid') as table_info"));
+    return out;
+}
+
 // The highest $n a translated text refers to, outside quoted texts and names (a stored
 // password hash, for one, is full of '$').
 int parameterCount(const QByteArray& text)
@@ -402,7 +416,8 @@ public:
             nothing_ = own->isEmpty();
             text_ = own->toUtf8();
         } else {
-            text_ = pgdialect::translate(sql_).toUtf8();
+            const bool tableInfo = sql_.contains(QLatin1String("pragma_table_info"), Qt::CaseInsensitive);
+            text_ = pgdialect::translate(tableInfo ? withServerTableInfo(sql_) : sql_).toUtf8();
             // The key of an inserted row comes back with the insert itself (the server has
             // no "last insert" of a connection that triggers on other tables leave alone).
             if (isWrite(sql_) && startsWithWord(sql_, "insert") &&
