@@ -413,6 +413,8 @@ struct Translator {
             e += 2;
         if (e < v.size() && v[e].kind == Kind::Group && v[e - 1].kind == Kind::Word && !isClauseWord(v[e - 1]))
             ++e;
+        while (e < v.size() && v[e].kind == Kind::Raw && v[e].text.startsWith(QLatin1String("::")))
+            ++e;
         return e;
     }
 
@@ -432,6 +434,31 @@ struct Translator {
                 break;
             }
         return g;
+    }
+
+    // Division as the file divides: whole by whole gives a whole number (towards zero),
+    // anything by zero gives NULL; done by the desk_div functions the layout makes.
+    void divisions(std::vector<Node>& v) const
+    {
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (!isOp(v[i], "/"))
+                continue;
+            size_t b = operandBefore(v, i);
+            while (b >= 2 && (isOp(v[b - 1], "*") || isOp(v[b - 1], "%")))
+                b = operandBefore(v, b - 1);
+            const size_t e = operandAfter(v, i + 1);
+            std::vector<Node> args(v.begin() + b, v.begin() + i);
+            args.push_back({Kind::Comma, QStringLiteral(","), -1, -1, {}});
+            args.insert(args.end(), v.begin() + i + 1, v.begin() + e);
+            Node name{Kind::Word, QStringLiteral("desk_div"), v[b].begin, -1, {}};
+            int end = -1;
+            for (size_t k = e; k > b && end < 0; --k)
+                end = v[k - 1].end;
+            Node group{Kind::Group, {}, -1, end, std::move(args)};
+            v.erase(v.begin() + b, v.begin() + e);
+            v.insert(v.begin() + b, {name, group});
+            i = b + 1;
+        }
     }
 
     // Casts the operands of bitwise operators to whole numbers (the file does so itself;
@@ -481,6 +508,10 @@ struct Translator {
                 rewriteCall(v, i);
             else if (n.kind == Kind::Param)
                 rewriteParam(n);
+            else if (n.kind == Kind::Number &&
+                     (n.text.contains(QLatin1Char('.')) || n.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)))
+                // A number with a point or an exponent is a double on the file.
+                v.insert(v.begin() + i + 1, raw(QStringLiteral("::double precision")));
             else if (isWord(n, "is"))
                 rewriteIs(v, i);
             else if (isWord(n, "like"))
@@ -495,6 +526,7 @@ struct Translator {
             else if ((n.kind == Kind::Word && !isClauseWord(n)) || n.kind == Kind::QuotedId)
                 rewriteName(v, i);
         }
+        divisions(v);
         castBitwiseOperands(v);
         // A truth value used as a number reads 1 or 0 on the file.
         for (size_t i = 0; i < v.size(); ++i) {
@@ -624,6 +656,9 @@ struct Translator {
                 parts[0] = {wrapped(parts[0], {}), raw(QStringLiteral("::int"))};
                 args.kids = joinCommas(parts);
             }
+            // The file's average is a double.
+            if (f == QLatin1String("avg"))
+                v.insert(v.begin() + i + 2, raw(QStringLiteral("::double precision")));
         }
     }
 
@@ -1107,6 +1142,14 @@ QStringList summaryStatement(const QString& st, QSet<QString>& uniqueKeys)
 QStringList schemaStatements()
 {
     QStringList out;
+    // Division as the file divides (see divisions()).
+    for (const char* type : {"integer", "bigint", "numeric", "double precision"}) {
+        const QString t = QLatin1String(type);
+        out << QStringLiteral("CREATE FUNCTION desk_div(%1, %1) RETURNS %1 LANGUAGE sql IMMUTABLE AS "
+                              "'SELECT CASE WHEN $2 = 0 THEN NULL ELSE %2 END'")
+                   .arg(t,
+                        t == QLatin1String("numeric") ? QStringLiteral("trunc($1 / $2)") : QStringLiteral("$1 / $2"));
+    }
     for (const TableDef& t : schemaTables())
         out << tableSql(t);
     const QStringList summaries = ::summaryStatements();

@@ -401,6 +401,11 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         {"select total(driver_bes), ifnull(max(driver_bes_no), 0) from service"},
         {"select driver_id, group_concat(service_id) from service where service_id <> 0 group by driver_id"},
         {"select cast(service_moeny / 1000 as integer) as k from service order by id desc"},
+        // Division: whole numbers give whole numbers (towards zero), by zero NULL; a
+        // number with a point and an average are doubles.
+        {"select id, service_moeny / 7, service_percent * 3 / 7 % 5, -service_moeny / 7 / 2, service_moeny / 0, "
+         "driver_id / 2, 7 / 2, 7.0 / 2, driver_bes_no / 2.5 from service order by id"},
+        {"select avg(service_percent), avg(driver_id) / 2, sum(service_moeny) / count(*) from service"},
         {"select acount_id, count(*) from service where acount_name = '' or acount_name is null group by acount_id"},
         {"select driver_name from service where driver_name like 'علی%' and service_date >= ? order by 1",
          {txt("1405")}},
