@@ -701,8 +701,12 @@ struct Translator {
         // Text columns compare byte by byte on the server ("C"); the file's NOCASE differs
         // from it only in the case of ASCII letters.
         if (c == QLatin1String("nocase") || c == QLatin1String("binary")) {
-            v.erase(v.begin() + i, v.begin() + i + 2);
-            --i;
+            // Nothing in its place, keeping its span (the column's name as written).
+            Node none = raw(QString());
+            none.begin = v[i].begin;
+            none.end = v[i + 1].end;
+            v.erase(v.begin() + i + 1);
+            v[i] = none;
         } else {
             refuse(sql, QStringLiteral("collation %1").arg(v[i + 1].text));
         }
@@ -983,14 +987,20 @@ struct Translator {
 // Whole statements the file answers from its own catalogue, in the server's terms.
 QString catalogueStatement(const QString& sql)
 {
-    const QString t = sql.simplified().toLower().remove(QLatin1Char(';')).trimmed();
-    static const QString tableThere1 = QStringLiteral(
-        "select 1 from sqlite_master where type = 'table' and name = ? collate nocase");
-    static const QString tableThere2 = QStringLiteral(
-        "select 1 from sqlite_master where type='table' and name=? collate nocase");
-    if (t == tableThere1 || t == tableThere2)
+    QString t = sql.simplified();
+    while (t.endsWith(QLatin1Char(';')))
+        t.chop(1);
+    t = t.trimmed();
+    // Whether a table is there, the name a parameter or a literal.
+    static const QRegularExpression tableThere(
+        QStringLiteral("^select 1 from sqlite_master where type\\s*=\\s*'table' and name\\s*=\\s*(\\?|'(?:[^']|'')*')"
+                       "\\s*collate nocase$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = tableThere.match(t); m.hasMatch())
         return QStringLiteral("SELECT 1 AS \"1\" FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND "
-                              "lower(tablename) = lower($1)");
+                              "lower(tablename) = lower(%1)")
+            .arg(m.captured(1) == QLatin1String("?") ? QStringLiteral("$1") : m.captured(1));
+    t = t.toLower();
     if (t == QLatin1String("select name from pragma_table_info(?)"))
         return QStringLiteral("SELECT column_name AS name FROM information_schema.columns WHERE table_schema = "
                               "current_schema() AND lower(table_name) = lower($1) AND column_name <> 'rowid' "

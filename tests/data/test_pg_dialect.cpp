@@ -136,6 +136,10 @@ bool same(Result a, Result b, bool anyOrder = false)
 {
     if (!a.error.isEmpty() && !b.error.isEmpty() && !b.error.startsWith(QLatin1String("refused")))
         return true; // both refuse it (an overflowing sum)
+    // The server keeps the first 63 bytes of a longer name.
+    for (QString& n : a.names)
+        if (n.toUtf8().size() > 63)
+            n = QString::fromUtf8(n.toUtf8().left(63));
     if (!a.error.isEmpty() || !b.error.isEmpty() || a.names != b.names || a.rows.size() != b.rows.size())
         return false;
     if (anyOrder) {
@@ -676,4 +680,49 @@ TEST_F(PgDialectTest, SummaryUpkeepStatementsReplayOnTheServer)
                              QStringLiteral("select * from service_day_totals order by service_date"),
                              QStringLiteral("select * from service_driver_totals order by driver_id, driver_name")})
         expectSame(q);
+}
+
+// The statistics window's reading of a range from the summaries, statement by statement as
+// the file ran them (the year, month and day pieces, the counts, the final statement):
+// every one reads the same on the server.
+TEST_F(PgDialectTest, RangeStatementsReadTheSameOnTheServer)
+{
+    fill();
+    both("insert into service (service_id, acount_id, acount_name, service_date, service_moeny) values "
+         "(4, 2, 'شرکت نفت', '1405/02/30', 7000), (1, 4, 'back\\slash', '1406/01/02', 800), "
+         "(1, 1, '100% o''k', '1404/11/01', 90)");
+    QStringList ran;
+    sqlite3_trace_v2(file->handle(), SQLITE_TRACE_STMT, collect, &ran);
+    const QString usage = QStringLiteral(
+        "SELECT service.acount_id, service.acount_name, Count(service.service_id) AS CountOfservice_start_add, "
+        "Sum(service.service_moeny) AS SumOfservice_moeny\nfrom service\nwhere (service_date>='%1') and "
+        "(service_date<='%2')\nGROUP BY service.acount_id, service.acount_name\nORDER BY Count(service.service_id) "
+        "DESC");
+    const QString totals = QStringLiteral(
+        "SELECT Sum(service.service_moeny) AS SumOfservice_moeny, Sum(service.service_percent) AS "
+        "SumOfservice_percent, Avg(service.service_moeny) AS AvgOfservice_moeny, sum(service.driver_bes) AS "
+        "AvgOfdriver_bes\nfrom service\nwhere (service_date>='%1') and (service_date<='%2')");
+    const std::pair<const char*, const char*> ranges[] = {{"1404/12/29", "1405/12/29"}, {"1405/01/01", "1405/01/31"},
+                                                          {"1404/01/01", "1405/02/15"}, {"1400/01/01", "1409/12/29"},
+                                                          {"1405/02/11", "1406/01/01"}, {"1407/01/01", "1407/12/29"}};
+    int answered = 0;
+    for (const auto& [from, to] : ranges)
+        for (const QString& q :
+             {usage.arg(QLatin1String(from), QLatin1String(to)), totals.arg(QLatin1String(from), QLatin1String(to))})
+            if (!rangeSummaryStatement(*file, q).isEmpty())
+                ++answered;
+    sqlite3_trace_v2(file->handle(), 0, nullptr, nullptr);
+    EXPECT_GT(answered, 4);
+    int compared = 0;
+    for (const QString& st : ran) {
+        if (st.startsWith(QLatin1String("--")) ||
+            !st.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+            continue;
+        if (st.contains(QLatin1String("sqlite_master")) && !st.contains(QLatin1String("type")))
+            continue;
+        // The distinct years and months are a set to the program.
+        expectSame(st, {}, st.contains(QLatin1String("select distinct"), Qt::CaseInsensitive));
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
 }
