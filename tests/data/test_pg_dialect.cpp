@@ -8,9 +8,12 @@
 #include "TestDb.h"
 
 #include "data/Errors.h"
+#include "data/Money.h"
 #include "data/PgDialect.h"
+#include "data/Query.h"
 #include "data/RangeSummaries.h"
 #include "data/Schema.h"
+#include "data/Table.h"
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -623,8 +626,11 @@ TEST_F(PgDialectTest, TwoDesksAddingTheSameSummaryKeyKeepOneRow)
 
 namespace {
 
-int collect(unsigned, void* out, void* statement, void*)
+int collect(unsigned, void* out, void* statement, void* written)
 {
+    // A trigger's steps are announced with the statement that fired them: not run again.
+    if (written && QByteArray(static_cast<const char*>(written)).startsWith("--"))
+        return 0;
     if (char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
         static_cast<QStringList*>(out)->append(QString::fromUtf8(text));
         sqlite3_free(text);
@@ -725,4 +731,67 @@ TEST_F(PgDialectTest, RangeStatementsReadTheSameOnTheServer)
         ++compared;
     }
     EXPECT_GT(compared, 10);
+}
+
+// The data module at work (table objects storing, changing, finding and deleting rows,
+// named queries rewritten and read again), statement by statement as the file ran them,
+// replayed in the same order on the server: every statement is translated (or is a
+// setting the engine answers itself) and runs, and every table ends the same.
+TEST_F(PgDialectTest, DataModuleStatementsReplayOnTheServer)
+{
+    fill();
+    auto dm = t.openModule();
+    QStringList ran;
+    sqlite3_trace_v2(dm->db().handle(), SQLITE_TRACE_STMT, collect, &ran);
+    Table& drivers = *dm->ADOTableDriver;
+    drivers.append();
+    drivers.setAsInteger("driver_id", 12);
+    drivers.setAsString("driver_name", QStringLiteral("رضا 'تاکسی' 10%_\\"));
+    drivers.setAsInteger("driver_status", 4);
+    drivers.post();
+    Table& acounts = *dm->ADOTableAcount;
+    ASSERT_TRUE(acounts.locate({"acount_name"}, {QStringLiteral("شرکت نفت")}));
+    acounts.edit();
+    acounts.setAsString("acount_tel", QStringLiteral("021'%_\\"));
+    acounts.post();
+    ASSERT_TRUE(drivers.locate({"driver_id"}, {qint64(1)}));
+    drivers.remove();
+    Table& services = *dm->ADOTableService;
+    services.append();
+    services.setAsInteger("service_id", 9);
+    services.setAsInteger("driver_id", 12);
+    services.setAsString("service_date", QStringLiteral("1405/02/11"));
+    services.setAsMoney("service_moeny", Money::fromUnits(45000));
+    services.post();
+    dm->QueryViewService->rebuild({"select *", "from service",
+                                   "where (service_id<>0) and (service_date>='1405/01/01') and "
+                                   "(service_date<='1405/12/29')",
+                                   "order by service_date DESC,service_id DESC"});
+    dm->QueryFTel->rebuild({"select *", "from acount", "where acount_tel like '%021''%'", "order by acount_id"});
+    dm->QueryDriverM->refresh();
+    dm->QueryDriverMande->refresh();
+    dm->QueryAmarAcc->refresh();
+    sqlite3_trace_v2(dm->db().handle(), 0, nullptr, nullptr);
+    dm.reset();
+    int replayed = 0;
+    for (const QString& st : ran) {
+        if (st.startsWith(QLatin1String("--")))
+            continue;
+        QString translated;
+        try {
+            translated = pgdialect::translate(st);
+        } catch (const AppError&) {
+            EXPECT_TRUE(st.contains(QLatin1String("pragma"), Qt::CaseInsensitive) ||
+                        st.contains(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                << s(st);
+            continue;
+        }
+        server(translated);
+        if (HasFatalFailure())
+            return;
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 10);
+    for (const char* table : {"driver", "acount", "service", "service_totals", "service_driver_totals"})
+        expectSame(QStringLiteral("select * from %1").arg(QLatin1String(table)));
 }
