@@ -694,12 +694,56 @@ struct Translator {
         v.insert(v.begin() + j, raw(QStringLiteral("ESCAPE ''")));
     }
 
+    bool isTextColumn(const Node& n) const
+    {
+        if (n.kind != Kind::QuotedId)
+            return false;
+        for (const QString& t : contextTables)
+            if (schemaColumnType(t, n.text) == FieldType::Text)
+                return true;
+        return false;
+    }
+
+    // "textcolumn = x COLLATE NOCASE" compares with ASCII letters folded, as on the file
+    // (desk_nocase of the layout); `i` is at COLLATE and ends at what stands in its place.
+    bool nocaseComparison(std::vector<Node>& v, size_t& i) const
+    {
+        if (i < 3)
+            return false;
+        const size_t rb = operandBefore(v, i);
+        if (rb < 2 || !(isOp(v[rb - 1], "=") || isOp(v[rb - 1], "<>") || isOp(v[rb - 1], "!=")))
+            return false;
+        const size_t lb = operandBefore(v, rb - 1);
+        if (rb - 1 - lb != 1 && !(rb - 1 - lb == 3 && isOp(v[lb + 1], ".")))
+            return false;
+        if (!isTextColumn(v[rb - 2]))
+            return false;
+        auto folded = [](std::vector<Node> items) {
+            Node g{Kind::Group, {}, -1, -1, std::move(items)};
+            return std::vector<Node>{Node{Kind::Word, QStringLiteral("desk_nocase"), -1, -1, {}}, g};
+        };
+        std::vector<Node> repl = folded(std::vector<Node>(v.begin() + lb, v.begin() + rb - 1));
+        repl.front().begin = v[lb].begin;
+        repl.push_back(v[rb - 1]);
+        const auto right = folded(std::vector<Node>(v.begin() + rb, v.begin() + i));
+        repl.insert(repl.end(), right.begin(), right.end());
+        Node none = raw(QString());
+        none.end = v[i + 1].end;
+        repl.push_back(none);
+        v.erase(v.begin() + lb, v.begin() + i + 2);
+        v.insert(v.begin() + lb, repl.begin(), repl.end());
+        i = lb + repl.size() - 1;
+        return true;
+    }
+
     void rewriteCollate(std::vector<Node>& v, size_t& i)
     {
         refuseIf(i + 1 >= v.size(), QStringLiteral("COLLATE without a name"));
         const QString c = v[i + 1].text.toLower();
         // Text columns compare byte by byte on the server ("C"); the file's NOCASE differs
         // from it only in the case of ASCII letters.
+        if (c == QLatin1String("nocase") && nocaseComparison(v, i))
+            return;
         if (c == QLatin1String("nocase") || c == QLatin1String("binary")) {
             // Nothing in its place, keeping its span (the column's name as written).
             Node none = raw(QString());
@@ -1152,6 +1196,9 @@ QStringList summaryStatement(const QString& st, QSet<QString>& uniqueKeys)
 QStringList schemaStatements()
 {
     QStringList out;
+    // Texts compared with the ASCII letters folded, as the file's NOCASE compares.
+    out << QStringLiteral("CREATE FUNCTION desk_nocase(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                          "'SELECT translate($1, ''ABCDEFGHIJKLMNOPQRSTUVWXYZ'', ''abcdefghijklmnopqrstuvwxyz'')'");
     // Division as the file divides (see divisions()).
     for (const char* type : {"integer", "bigint", "numeric", "double precision"}) {
         const QString t = QLatin1String(type);

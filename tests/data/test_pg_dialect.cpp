@@ -380,6 +380,9 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         {"select rowid from \"driver\" where driver_status>0\norder by driver_status"},
         {"select rowid from \"acount\" where \"acount_name\" = ? collate nocase order by rowid",
          {txt(QStringLiteral("شرکت نفت"))}},
+        {"select rowid from \"acount\" where \"acount_name\" = ? collate nocase order by rowid", {txt("ali")}},
+        {"select rowid from \"driver\" where \"driver_name\" = ? collate nocase and driver_id <> 0 order by rowid",
+         {txt("o'brien 50%")}},
         {"select rowid from \"acount\" where \"acount_id\" = ? collate nocase and \"acount_tel\" = ? collate nocase "
          "order by rowid",
          {num(4), txt("6465464315")}},
