@@ -827,6 +827,7 @@ struct Translator {
         // The tables.
         QStringList tables;
         bool simpleFrom = false;
+        std::vector<std::pair<QString, QString>> named; // alias (lower case), table
         size_t k = listEnd;
         if (k < v.size() && isWord(v[k], "from")) {
             size_t e = k + 1;
@@ -841,6 +842,23 @@ struct Translator {
                          (from.size() == 1 || from[1].kind == Kind::Word || from[1].kind == Kind::QuotedId);
             if (simpleFrom)
                 tables << from[0].text;
+            // Every table named (the program's or not, "" for a subquery) and its alias.
+            for (size_t f = 0; f < from.size(); ++f) {
+                const bool starts = f == 0 || from[f - 1].kind == Kind::Comma || isWord(from[f - 1], "join");
+                if (!starts)
+                    continue;
+                const QString name = from[f].kind == Kind::Group ? QString() : from[f].text;
+                // How the server knows it: an unquoted name in lower case.
+                auto known = [](const Node& n) { return n.kind == Kind::Word ? n.text.toLower() : n.text; };
+                QString alias = known(from[f]);
+                size_t a = f + 1;
+                if (a < from.size() && isWord(from[a], "as"))
+                    ++a;
+                if (a < from.size() && (from[a].kind == Kind::Word || from[a].kind == Kind::QuotedId) &&
+                    !isClauseWord(from[a]))
+                    alias = known(from[a]);
+                named.push_back({alias, name});
+            }
             k = e;
         }
         bool grouped = false, ordered = false, aggregate = false;
@@ -886,15 +904,31 @@ struct Translator {
             if (item.empty())
                 continue;
             const size_t m = item.size();
+            // Every described column, without the server's row key.
             if (m == 1 && isOp(item[0], "*")) {
-                // Every described column, without the server's row key.
-                if (tables.size() == 1)
+                if (tables.size() == 1) {
                     item = starColumns(tables.front(), {});
+                } else {
+                    std::vector<std::vector<Node>> all;
+                    for (const auto& [alias, table] : named) {
+                        refuseIf(table.isEmpty() || tableColumns(table).isEmpty(),
+                                 QStringLiteral("* over several sources"));
+                        all.push_back(starColumns(table, quoteId(alias)));
+                    }
+                    if (!all.empty())
+                        item = joinCommas(all);
+                }
                 continue;
             }
             if (m == 3 && isOp(item[1], ".") && isOp(item[2], "*")) {
-                if (!tableColumns(item[0].text).isEmpty())
-                    item = starColumns(item[0].text, renderNode(item[0]));
+                QString table;
+                for (const auto& [alias, t] : named)
+                    if (alias.compare(item[0].text, Qt::CaseInsensitive) == 0)
+                        table = t;
+                if (!tableColumns(table).isEmpty())
+                    item = starColumns(table, renderNode(item[0]));
+                else
+                    refuseIf(!named.empty(), QStringLiteral("%1.* of an unknown source").arg(item[0].text));
                 continue;
             }
             // An alias, with or without AS, keeps the letters as written.

@@ -411,6 +411,19 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         {"select total(driver_bes), ifnull(max(driver_bes_no), 0) from service"},
         {"select driver_id, group_concat(service_id) from service where service_id <> 0 group by driver_id"},
         {"select cast(service_moeny / 1000 as integer) as k from service order by id desc"},
+        // Limits, subqueries, joins.
+        {"select id, service_action from service where service_id <> 0 limit 2 offset 1"},
+        {"select driver_name from driver where driver_id in (select driver_id from service where service_moeny > "
+         "20000) order by driver_id"},
+        {"select acount_name from acount a where exists (select 1 from service s where s.acount_id = a.acount_id and "
+         "s.service_moeny >= ?) order by 1 desc",
+         {num(25000)}},
+        {"select s.id, d.driver_name, s.service_moeny from service s join driver d on d.driver_id = s.driver_id "
+         "where s.service_id <> 0 order by s.id"},
+        {"select a.*, length(a.acount_tel) from acount a order by a.acount_id"},
+        {"select * from acount as a, PriceList order by 1"},
+        {"select service.*, driver.driver_status from service join driver on driver.driver_id = service.driver_id "
+         "order by service.id"},
         // Division: whole numbers give whole numbers (towards zero), by zero NULL; a
         // number with a point and an average are doubles.
         {"select id, service_moeny / 7, service_percent * 3 / 7 % 5, -service_moeny / 7 / 2, service_moeny / 0, "
