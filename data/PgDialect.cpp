@@ -314,6 +314,7 @@ QString render(const std::vector<Node>& items)
 struct Translator {
     QString sql;               // as written, for messages and column names
     QStringList contextTables; // the program's tables the statement names
+    std::map<QString, QString> columnAliases;
     int lastParam = 0;
 
     QString spanText(const std::vector<Node>& items) const
@@ -789,6 +790,26 @@ struct Translator {
             n = {Kind::QuotedId, c, n.begin, n.end, {}};
         else if (schemaTable(n.text))
             n = {Kind::QuotedId, schemaTable(n.text)->name, n.begin, n.end, {}};
+        else if (const auto a = columnAliases.find(lower); a != columnAliases.end() && n.kind == Kind::Word)
+            n = {Kind::QuotedId, a->second, n.begin, n.end, {}}; // a result column named as written
+    }
+
+    // The names given to result columns with AS (written with their letters, so that a
+    // later mention in any case finds them).
+    void collectAliases(const std::vector<Node>& items)
+    {
+        bool inList = false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind == Kind::Group)
+                collectAliases(items[i].kids);
+            if (isWord(items[i], "select"))
+                inList = true;
+            else if (isWord(items[i], "from"))
+                inList = false;
+            else if (inList && isWord(items[i], "as") && i + 1 < items.size() &&
+                     (items[i + 1].kind == Kind::Word || items[i + 1].kind == Kind::QuotedId))
+                columnAliases.emplace(items[i + 1].text.toLower(), items[i + 1].text);
+        }
     }
 
     // The select cores of one level: column names of unaliased expressions, truth values
@@ -1121,8 +1142,9 @@ QString translate(const QString& sql)
         refuse(sql, QStringLiteral("%1 OR ... has no equivalent on the server").arg(first.text.toUpper()));
     if (isWord(first, "replace"))
         refuse(sql, QStringLiteral("REPLACE has no equivalent on the server"));
-    Translator t{sql, {}, 0};
+    Translator t{sql, {}, {}, 0};
     t.collectTables(v);
+    t.collectAliases(v);
     t.level(v);
     return render(v);
 }

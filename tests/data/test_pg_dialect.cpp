@@ -422,6 +422,7 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
          "where s.service_id <> 0 order by s.id"},
         {"select a.*, length(a.acount_tel) from acount a order by a.acount_id"},
         {"select * from acount as a, PriceList order by 1"},
+        {"select acount_id as Code, count(*) as Uses from service group by code order by USES desc, code"},
         {"select service.*, driver.driver_status from service join driver on driver.driver_id = service.driver_id "
          "order by service.id"},
         // Division: whole numbers give whole numbers (towards zero), by zero NULL; a
