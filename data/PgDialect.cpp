@@ -419,7 +419,7 @@ struct Translator {
         return e;
     }
 
-    static Node wrapped(std::vector<Node> items, const QString& = {})
+    static Node wrapped(std::vector<Node> items)
     {
         Node g{Kind::Group, {}, -1, -1, std::move(items)};
         if (g.kids.size() == 1 && g.kids.front().kind == Kind::Group)
@@ -474,14 +474,14 @@ struct Translator {
             const size_t e = operandAfter(v, i + 1);
             std::vector<Node> right(v.begin() + i + 1, v.begin() + e);
             std::vector<Node> repl;
-            repl.push_back(wrapped(left, {}));
+            repl.push_back(wrapped(left));
             repl.push_back(raw(QStringLiteral("::bigint")));
             repl.push_back(v[i]);
             const bool shift = v[i].text == QLatin1String("<<") || v[i].text == QLatin1String(">>");
             if (right.size() == 1 && right.front().kind == Kind::Number && !shift) {
                 repl.push_back(right.front());
             } else {
-                repl.push_back(wrapped(right, {}));
+                repl.push_back(wrapped(right));
                 repl.push_back(raw(shift ? QStringLiteral("::int") : QStringLiteral("::bigint")));
             }
             v.erase(v.begin() + b, v.begin() + e);
@@ -491,14 +491,12 @@ struct Translator {
     }
 
     // Rewrites one level of the tree (the statement, or the inside of a group).
-    void level(std::vector<Node>& v, bool functionArgs = false)
+    void level(std::vector<Node>& v)
     {
         // The inside of every group first.
         for (size_t i = 0; i < v.size(); ++i) {
-            if (v[i].kind != Kind::Group)
-                continue;
-            const bool call = i > 0 && v[i - 1].kind == Kind::Word && !isClauseWord(v[i - 1]);
-            level(v[i].kids, call);
+            if (v[i].kind == Kind::Group)
+                level(v[i].kids);
         }
         // Words, operators and calls.
         for (size_t i = 0; i < v.size(); ++i) {
@@ -541,7 +539,6 @@ struct Translator {
                 ++i;
             }
         }
-        (void)functionArgs;
         selects(v);
     }
 
@@ -623,7 +620,7 @@ struct Translator {
         } else if (f == QLatin1String("group_concat")) {
             refuseIf(parts.empty() || parts.size() > 2, QStringLiteral("group_concat arguments"));
             std::vector<std::vector<Node>> np;
-            np.push_back({wrapped(parts[0], {}), raw(QStringLiteral("::text"))});
+            np.push_back({wrapped(parts[0]), raw(QStringLiteral("::text"))});
             np.push_back(parts.size() == 2 ? parts[1] : std::vector<Node>{raw(QStringLiteral("','"))});
             name.text = QStringLiteral("string_agg");
             args.kids = joinCommas(np);
@@ -633,10 +630,10 @@ struct Translator {
                    f == QLatin1String("instr")) {
             // The file reads a number given to a text function as its text.
             refuseIf(parts.empty(), QStringLiteral("%1 without arguments").arg(name.text));
-            parts[0] = {wrapped(parts[0], {}), raw(QStringLiteral("::text"))};
+            parts[0] = {wrapped(parts[0]), raw(QStringLiteral("::text"))};
             if (f == QLatin1String("instr")) {
                 refuseIf(parts.size() != 2, QStringLiteral("instr arguments"));
-                parts[1] = {wrapped(parts[1], {}), raw(QStringLiteral("::text"))};
+                parts[1] = {wrapped(parts[1]), raw(QStringLiteral("::text"))};
                 name.text = QStringLiteral("strpos");
             }
             if (f == QLatin1String("substring"))
@@ -654,7 +651,7 @@ struct Translator {
                 refuse(sql, QStringLiteral("cast to %1").arg(type.text));
         } else if (f == QLatin1String("sum") || f == QLatin1String("avg")) {
             if (parts.size() == 1 && isBooleanExpression(parts[0])) {
-                parts[0] = {wrapped(parts[0], {}), raw(QStringLiteral("::int"))};
+                parts[0] = {wrapped(parts[0]), raw(QStringLiteral("::int"))};
                 args.kids = joinCommas(parts);
             }
             // The file's average is a double.
@@ -964,7 +961,7 @@ struct Translator {
                     item.insert(item.end() - 1, raw(QStringLiteral("AS")));
                 std::vector<Node> expr(item.begin(), item.end() - 2);
                 if (isBooleanExpression(expr)) {
-                    std::vector<Node> w{wrapped(expr, {}), raw(QStringLiteral("::int"))};
+                    std::vector<Node> w{wrapped(expr), raw(QStringLiteral("::int"))};
                     w.insert(w.end(), item.end() - 2, item.end());
                     item = w;
                 }
@@ -991,7 +988,7 @@ struct Translator {
             const QString name = spanText(item);
             refuseIf(name.isEmpty(), QStringLiteral("a column without a name"));
             if (isBooleanExpression(item))
-                item = {wrapped(item, {}), raw(QStringLiteral("::int"))};
+                item = {wrapped(item), raw(QStringLiteral("::int"))};
             item.push_back(raw(QStringLiteral("AS")));
             item.push_back({Kind::QuotedId, name, -1, -1, {}});
         }
