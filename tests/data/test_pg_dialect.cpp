@@ -529,8 +529,10 @@ TEST_F(PgDialectTest, WritingStatementsStoreTheSameRows)
 // The file's own catalogue read in the server's terms.
 TEST_F(PgDialectTest, CatalogueQuestionsReadTheSame)
 {
-    for (const char* table : {"service", "SERVICE", "pricelist", "nothing", "service_totals"})
+    for (const char* table : {"service", "SERVICE", "pricelist", "nothing", "service_totals"}) {
         expectSame("select 1 from sqlite_master where type='table' and name=? collate nocase", {txt(table)});
+        expectSame("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", {txt(table)});
+    }
     for (const char* table : {"service", "Users", "cid"})
         expectSame("SELECT name FROM pragma_table_info(?)", {txt(table)});
 }
