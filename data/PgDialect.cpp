@@ -1260,8 +1260,15 @@ QStringList schemaStatements()
                    .arg(t,
                         t == QLatin1String("numeric") ? QStringLiteral("trunc($1 / $2)") : QStringLiteral("$1 / $2"));
     }
-    for (const TableDef& t : schemaTables())
+    for (const TableDef& t : schemaTables()) {
         out << tableSql(t);
+        // Rows are read by row key one at a time: where the key is the table's own, the
+        // generated copy has an index of its own.
+        for (const ColumnDef& c : t.columns)
+            if (c.type == FieldType::AutoInc)
+                out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (rowid)")
+                           .arg(quoteId(t.name.toLower() + QStringLiteral("_rowid")), quoteId(t.name));
+    }
     const QStringList summaries = ::summaryStatements();
     for (const QString& st : ::schemaStatements()) {
         if (summaries.contains(st))
