@@ -3,6 +3,8 @@
 #include "data/Errors.h"
 #include "data/Schema.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -1106,7 +1108,9 @@ QString catalogueStatement(const QString& sql)
 
 } // namespace
 
-QString translate(const QString& sql)
+namespace {
+
+QString translateNow(const QString& sql)
 {
     if (QString c = catalogueStatement(sql); !c.isEmpty())
         return c;
@@ -1144,6 +1148,27 @@ QString translate(const QString& sql)
     t.collectAliases(v);
     t.level(v);
     return render(v);
+}
+
+} // namespace
+
+QString translate(const QString& sql)
+{
+    // The program runs the same few hundred statement texts again and again: each is
+    // translated once (refusals are not kept; they throw every time).
+    static QMutex lock;
+    static QHash<QString, QString> done;
+    {
+        QMutexLocker hold(&lock);
+        if (const auto it = done.constFind(sql); it != done.constEnd())
+            return it.value();
+    }
+    QString out = translateNow(sql);
+    QMutexLocker hold(&lock);
+    if (done.size() >= 4096)
+        done.clear();
+    done.insert(sql, out);
+    return out;
 }
 
 namespace {
