@@ -187,7 +187,10 @@ qint64 Database::lastInsertKey() const { return conn_->lastInsertKey(); }
 
 qint64 Database::changeCount() { return conn_->changeCount(); }
 
-void Database::setStatementTrace(std::function<void(const QString&)> trace) { conn_->setTrace(std::move(trace)); }
+void Database::setStatementTrace(std::function<void(const QString&)> trace, bool withValues)
+{
+    conn_->setTrace(std::move(trace), withValues);
+}
 
 // ---------------------------------------------------------------- transactions
 

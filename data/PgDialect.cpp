@@ -3,6 +3,8 @@
 #include "data/Errors.h"
 #include "data/Schema.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -314,6 +316,7 @@ QString render(const std::vector<Node>& items)
 struct Translator {
     QString sql;               // as written, for messages and column names
     QStringList contextTables; // the program's tables the statement names
+    std::map<QString, QString> columnAliases;
     int lastParam = 0;
 
     QString spanText(const std::vector<Node>& items) const
@@ -413,10 +416,12 @@ struct Translator {
             e += 2;
         if (e < v.size() && v[e].kind == Kind::Group && v[e - 1].kind == Kind::Word && !isClauseWord(v[e - 1]))
             ++e;
+        while (e < v.size() && v[e].kind == Kind::Raw && v[e].text.startsWith(QLatin1String("::")))
+            ++e;
         return e;
     }
 
-    static Node wrapped(std::vector<Node> items, const QString& = {})
+    static Node wrapped(std::vector<Node> items)
     {
         Node g{Kind::Group, {}, -1, -1, std::move(items)};
         if (g.kids.size() == 1 && g.kids.front().kind == Kind::Group)
@@ -434,6 +439,31 @@ struct Translator {
         return g;
     }
 
+    // Division as the file divides: whole by whole gives a whole number (towards zero),
+    // anything by zero gives NULL; done by the desk_div functions the layout makes.
+    void divisions(std::vector<Node>& v) const
+    {
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (!isOp(v[i], "/"))
+                continue;
+            size_t b = operandBefore(v, i);
+            while (b >= 2 && (isOp(v[b - 1], "*") || isOp(v[b - 1], "%")))
+                b = operandBefore(v, b - 1);
+            const size_t e = operandAfter(v, i + 1);
+            std::vector<Node> args(v.begin() + b, v.begin() + i);
+            args.push_back({Kind::Comma, QStringLiteral(","), -1, -1, {}});
+            args.insert(args.end(), v.begin() + i + 1, v.begin() + e);
+            Node name{Kind::Word, QStringLiteral("desk_div"), v[b].begin, -1, {}};
+            int end = -1;
+            for (size_t k = e; k > b && end < 0; --k)
+                end = v[k - 1].end;
+            Node group{Kind::Group, {}, -1, end, std::move(args)};
+            v.erase(v.begin() + b, v.begin() + e);
+            v.insert(v.begin() + b, {name, group});
+            i = b + 1;
+        }
+    }
+
     // Casts the operands of bitwise operators to whole numbers (the file does so itself;
     // the server has no bitwise operators on amounts).
     void castBitwiseOperands(std::vector<Node>& v) const
@@ -446,14 +476,14 @@ struct Translator {
             const size_t e = operandAfter(v, i + 1);
             std::vector<Node> right(v.begin() + i + 1, v.begin() + e);
             std::vector<Node> repl;
-            repl.push_back(wrapped(left, {}));
+            repl.push_back(wrapped(left));
             repl.push_back(raw(QStringLiteral("::bigint")));
             repl.push_back(v[i]);
             const bool shift = v[i].text == QLatin1String("<<") || v[i].text == QLatin1String(">>");
             if (right.size() == 1 && right.front().kind == Kind::Number && !shift) {
                 repl.push_back(right.front());
             } else {
-                repl.push_back(wrapped(right, {}));
+                repl.push_back(wrapped(right));
                 repl.push_back(raw(shift ? QStringLiteral("::int") : QStringLiteral("::bigint")));
             }
             v.erase(v.begin() + b, v.begin() + e);
@@ -463,14 +493,12 @@ struct Translator {
     }
 
     // Rewrites one level of the tree (the statement, or the inside of a group).
-    void level(std::vector<Node>& v, bool functionArgs = false)
+    void level(std::vector<Node>& v)
     {
         // The inside of every group first.
         for (size_t i = 0; i < v.size(); ++i) {
-            if (v[i].kind != Kind::Group)
-                continue;
-            const bool call = i > 0 && v[i - 1].kind == Kind::Word && !isClauseWord(v[i - 1]);
-            level(v[i].kids, call);
+            if (v[i].kind == Kind::Group)
+                level(v[i].kids);
         }
         // Words, operators and calls.
         for (size_t i = 0; i < v.size(); ++i) {
@@ -481,6 +509,10 @@ struct Translator {
                 rewriteCall(v, i);
             else if (n.kind == Kind::Param)
                 rewriteParam(n);
+            else if (n.kind == Kind::Number &&
+                     (n.text.contains(QLatin1Char('.')) || n.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)))
+                // A number with a point or an exponent is a double on the file.
+                v.insert(v.begin() + i + 1, raw(QStringLiteral("::double precision")));
             else if (isWord(n, "is"))
                 rewriteIs(v, i);
             else if (isWord(n, "like"))
@@ -495,6 +527,7 @@ struct Translator {
             else if ((n.kind == Kind::Word && !isClauseWord(n)) || n.kind == Kind::QuotedId)
                 rewriteName(v, i);
         }
+        divisions(v);
         castBitwiseOperands(v);
         // A truth value used as a number reads 1 or 0 on the file.
         for (size_t i = 0; i < v.size(); ++i) {
@@ -508,7 +541,6 @@ struct Translator {
                 ++i;
             }
         }
-        (void)functionArgs;
         selects(v);
     }
 
@@ -590,7 +622,7 @@ struct Translator {
         } else if (f == QLatin1String("group_concat")) {
             refuseIf(parts.empty() || parts.size() > 2, QStringLiteral("group_concat arguments"));
             std::vector<std::vector<Node>> np;
-            np.push_back({wrapped(parts[0], {}), raw(QStringLiteral("::text"))});
+            np.push_back({wrapped(parts[0]), raw(QStringLiteral("::text"))});
             np.push_back(parts.size() == 2 ? parts[1] : std::vector<Node>{raw(QStringLiteral("','"))});
             name.text = QStringLiteral("string_agg");
             args.kids = joinCommas(np);
@@ -600,10 +632,10 @@ struct Translator {
                    f == QLatin1String("instr")) {
             // The file reads a number given to a text function as its text.
             refuseIf(parts.empty(), QStringLiteral("%1 without arguments").arg(name.text));
-            parts[0] = {wrapped(parts[0], {}), raw(QStringLiteral("::text"))};
+            parts[0] = {wrapped(parts[0]), raw(QStringLiteral("::text"))};
             if (f == QLatin1String("instr")) {
                 refuseIf(parts.size() != 2, QStringLiteral("instr arguments"));
-                parts[1] = {wrapped(parts[1], {}), raw(QStringLiteral("::text"))};
+                parts[1] = {wrapped(parts[1]), raw(QStringLiteral("::text"))};
                 name.text = QStringLiteral("strpos");
             }
             if (f == QLatin1String("substring"))
@@ -621,9 +653,12 @@ struct Translator {
                 refuse(sql, QStringLiteral("cast to %1").arg(type.text));
         } else if (f == QLatin1String("sum") || f == QLatin1String("avg")) {
             if (parts.size() == 1 && isBooleanExpression(parts[0])) {
-                parts[0] = {wrapped(parts[0], {}), raw(QStringLiteral("::int"))};
+                parts[0] = {wrapped(parts[0]), raw(QStringLiteral("::int"))};
                 args.kids = joinCommas(parts);
             }
+            // The file's average is a double.
+            if (f == QLatin1String("avg"))
+                v.insert(v.begin() + i + 2, raw(QStringLiteral("::double precision")));
         }
     }
 
@@ -659,15 +694,63 @@ struct Translator {
         v.insert(v.begin() + j, raw(QStringLiteral("ESCAPE ''")));
     }
 
+    bool isTextColumn(const Node& n) const
+    {
+        if (n.kind != Kind::QuotedId)
+            return false;
+        for (const QString& t : contextTables)
+            if (schemaColumnType(t, n.text) == FieldType::Text)
+                return true;
+        return false;
+    }
+
+    // "textcolumn = x COLLATE NOCASE" compares with ASCII letters folded, as on the file
+    // (desk_nocase of the layout); `i` is at COLLATE and ends at what stands in its place.
+    bool nocaseComparison(std::vector<Node>& v, size_t& i) const
+    {
+        if (i < 3)
+            return false;
+        const size_t rb = operandBefore(v, i);
+        if (rb < 2 || !(isOp(v[rb - 1], "=") || isOp(v[rb - 1], "<>") || isOp(v[rb - 1], "!=")))
+            return false;
+        const size_t lb = operandBefore(v, rb - 1);
+        if (rb - 1 - lb != 1 && !(rb - 1 - lb == 3 && isOp(v[lb + 1], ".")))
+            return false;
+        if (!isTextColumn(v[rb - 2]))
+            return false;
+        auto folded = [](std::vector<Node> items) {
+            Node g{Kind::Group, {}, -1, -1, std::move(items)};
+            return std::vector<Node>{Node{Kind::Word, QStringLiteral("desk_nocase"), -1, -1, {}}, g};
+        };
+        std::vector<Node> repl = folded(std::vector<Node>(v.begin() + lb, v.begin() + rb - 1));
+        repl.front().begin = v[lb].begin;
+        repl.push_back(v[rb - 1]);
+        const auto right = folded(std::vector<Node>(v.begin() + rb, v.begin() + i));
+        repl.insert(repl.end(), right.begin(), right.end());
+        Node none = raw(QString());
+        none.end = v[i + 1].end;
+        repl.push_back(none);
+        v.erase(v.begin() + lb, v.begin() + i + 2);
+        v.insert(v.begin() + lb, repl.begin(), repl.end());
+        i = lb + repl.size() - 1;
+        return true;
+    }
+
     void rewriteCollate(std::vector<Node>& v, size_t& i)
     {
         refuseIf(i + 1 >= v.size(), QStringLiteral("COLLATE without a name"));
         const QString c = v[i + 1].text.toLower();
         // Text columns compare byte by byte on the server ("C"); the file's NOCASE differs
         // from it only in the case of ASCII letters.
+        if (c == QLatin1String("nocase") && nocaseComparison(v, i))
+            return;
         if (c == QLatin1String("nocase") || c == QLatin1String("binary")) {
-            v.erase(v.begin() + i, v.begin() + i + 2);
-            --i;
+            // Nothing in its place, keeping its span (the column's name as written).
+            Node none = raw(QString());
+            none.begin = v[i].begin;
+            none.end = v[i + 1].end;
+            v.erase(v.begin() + i + 1);
+            v[i] = none;
         } else {
             refuse(sql, QStringLiteral("collation %1").arg(v[i + 1].text));
         }
@@ -706,6 +789,26 @@ struct Translator {
             n = {Kind::QuotedId, c, n.begin, n.end, {}};
         else if (schemaTable(n.text))
             n = {Kind::QuotedId, schemaTable(n.text)->name, n.begin, n.end, {}};
+        else if (const auto a = columnAliases.find(lower); a != columnAliases.end() && n.kind == Kind::Word)
+            n = {Kind::QuotedId, a->second, n.begin, n.end, {}}; // a result column named as written
+    }
+
+    // The names given to result columns with AS (written with their letters, so that a
+    // later mention in any case finds them).
+    void collectAliases(const std::vector<Node>& items)
+    {
+        bool inList = false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind == Kind::Group)
+                collectAliases(items[i].kids);
+            if (isWord(items[i], "select"))
+                inList = true;
+            else if (isWord(items[i], "from"))
+                inList = false;
+            else if (inList && isWord(items[i], "as") && i + 1 < items.size() &&
+                     (items[i + 1].kind == Kind::Word || items[i + 1].kind == Kind::QuotedId))
+                columnAliases.emplace(items[i + 1].text.toLower(), items[i + 1].text);
+        }
     }
 
     // The select cores of one level: column names of unaliased expressions, truth values
@@ -744,6 +847,7 @@ struct Translator {
         // The tables.
         QStringList tables;
         bool simpleFrom = false;
+        std::vector<std::pair<QString, QString>> named; // alias (lower case), table
         size_t k = listEnd;
         if (k < v.size() && isWord(v[k], "from")) {
             size_t e = k + 1;
@@ -758,6 +862,23 @@ struct Translator {
                          (from.size() == 1 || from[1].kind == Kind::Word || from[1].kind == Kind::QuotedId);
             if (simpleFrom)
                 tables << from[0].text;
+            // Every table named (the program's or not, "" for a subquery) and its alias.
+            for (size_t f = 0; f < from.size(); ++f) {
+                const bool starts = f == 0 || from[f - 1].kind == Kind::Comma || isWord(from[f - 1], "join");
+                if (!starts)
+                    continue;
+                const QString name = from[f].kind == Kind::Group ? QString() : from[f].text;
+                // How the server knows it: an unquoted name in lower case.
+                auto known = [](const Node& n) { return n.kind == Kind::Word ? n.text.toLower() : n.text; };
+                QString alias = known(from[f]);
+                size_t a = f + 1;
+                if (a < from.size() && isWord(from[a], "as"))
+                    ++a;
+                if (a < from.size() && (from[a].kind == Kind::Word || from[a].kind == Kind::QuotedId) &&
+                    !isClauseWord(from[a]))
+                    alias = known(from[a]);
+                named.push_back({alias, name});
+            }
             k = e;
         }
         bool grouped = false, ordered = false, aggregate = false;
@@ -803,15 +924,31 @@ struct Translator {
             if (item.empty())
                 continue;
             const size_t m = item.size();
+            // Every described column, without the server's row key.
             if (m == 1 && isOp(item[0], "*")) {
-                // Every described column, without the server's row key.
-                if (tables.size() == 1)
+                if (tables.size() == 1) {
                     item = starColumns(tables.front(), {});
+                } else {
+                    std::vector<std::vector<Node>> all;
+                    for (const auto& [alias, table] : named) {
+                        refuseIf(table.isEmpty() || tableColumns(table).isEmpty(),
+                                 QStringLiteral("* over several sources"));
+                        all.push_back(starColumns(table, quoteId(alias)));
+                    }
+                    if (!all.empty())
+                        item = joinCommas(all);
+                }
                 continue;
             }
             if (m == 3 && isOp(item[1], ".") && isOp(item[2], "*")) {
-                if (!tableColumns(item[0].text).isEmpty())
-                    item = starColumns(item[0].text, renderNode(item[0]));
+                QString table;
+                for (const auto& [alias, t] : named)
+                    if (alias.compare(item[0].text, Qt::CaseInsensitive) == 0)
+                        table = t;
+                if (!tableColumns(table).isEmpty())
+                    item = starColumns(table, renderNode(item[0]));
+                else
+                    refuseIf(!named.empty(), QStringLiteral("%1.* of an unknown source").arg(item[0].text));
                 continue;
             }
             // An alias, with or without AS, keeps the letters as written.
@@ -826,7 +963,7 @@ struct Translator {
                     item.insert(item.end() - 1, raw(QStringLiteral("AS")));
                 std::vector<Node> expr(item.begin(), item.end() - 2);
                 if (isBooleanExpression(expr)) {
-                    std::vector<Node> w{wrapped(expr, {}), raw(QStringLiteral("::int"))};
+                    std::vector<Node> w{wrapped(expr), raw(QStringLiteral("::int"))};
                     w.insert(w.end(), item.end() - 2, item.end());
                     item = w;
                 }
@@ -853,7 +990,7 @@ struct Translator {
             const QString name = spanText(item);
             refuseIf(name.isEmpty(), QStringLiteral("a column without a name"));
             if (isBooleanExpression(item))
-                item = {wrapped(item, {}), raw(QStringLiteral("::int"))};
+                item = {wrapped(item), raw(QStringLiteral("::int"))};
             item.push_back(raw(QStringLiteral("AS")));
             item.push_back({Kind::QuotedId, name, -1, -1, {}});
         }
@@ -948,14 +1085,20 @@ struct Translator {
 // Whole statements the file answers from its own catalogue, in the server's terms.
 QString catalogueStatement(const QString& sql)
 {
-    const QString t = sql.simplified().toLower().remove(QLatin1Char(';')).trimmed();
-    static const QString tableThere1 = QStringLiteral(
-        "select 1 from sqlite_master where type = 'table' and name = ? collate nocase");
-    static const QString tableThere2 = QStringLiteral(
-        "select 1 from sqlite_master where type='table' and name=? collate nocase");
-    if (t == tableThere1 || t == tableThere2)
+    QString t = sql.simplified();
+    while (t.endsWith(QLatin1Char(';')))
+        t.chop(1);
+    t = t.trimmed();
+    // Whether a table is there, the name a parameter or a literal.
+    static const QRegularExpression tableThere(
+        QStringLiteral("^select 1 from sqlite_master where type\\s*=\\s*'table' and name\\s*=\\s*(\\?|'(?:[^']|'')*')"
+                       "\\s*collate nocase$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = tableThere.match(t); m.hasMatch())
         return QStringLiteral("SELECT 1 AS \"1\" FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND "
-                              "lower(tablename) = lower($1)");
+                              "lower(tablename) = lower(%1)")
+            .arg(m.captured(1) == QLatin1String("?") ? QStringLiteral("$1") : m.captured(1));
+    t = t.toLower();
     if (t == QLatin1String("select name from pragma_table_info(?)"))
         return QStringLiteral("SELECT column_name AS name FROM information_schema.columns WHERE table_schema = "
                               "current_schema() AND lower(table_name) = lower($1) AND column_name <> 'rowid' "
@@ -965,7 +1108,9 @@ QString catalogueStatement(const QString& sql)
 
 } // namespace
 
-QString translate(const QString& sql)
+namespace {
+
+QString translateNow(const QString& sql)
 {
     if (QString c = catalogueStatement(sql); !c.isEmpty())
         return c;
@@ -998,10 +1143,32 @@ QString translate(const QString& sql)
         refuse(sql, QStringLiteral("%1 OR ... has no equivalent on the server").arg(first.text.toUpper()));
     if (isWord(first, "replace"))
         refuse(sql, QStringLiteral("REPLACE has no equivalent on the server"));
-    Translator t{sql, {}, 0};
+    Translator t{sql, {}, {}, 0};
     t.collectTables(v);
+    t.collectAliases(v);
     t.level(v);
     return render(v);
+}
+
+} // namespace
+
+QString translate(const QString& sql)
+{
+    // The program runs the same few hundred statement texts again and again: each is
+    // translated once (refusals are not kept; they throw every time).
+    static QMutex lock;
+    static QHash<QString, QString> done;
+    {
+        QMutexLocker hold(&lock);
+        if (const auto it = done.constFind(sql); it != done.constEnd())
+            return it.value();
+    }
+    QString out = translateNow(sql);
+    QMutexLocker hold(&lock);
+    if (done.size() >= 4096)
+        done.clear();
+    done.insert(sql, out);
+    return out;
 }
 
 namespace {
@@ -1107,8 +1274,26 @@ QStringList summaryStatement(const QString& st, QSet<QString>& uniqueKeys)
 QStringList schemaStatements()
 {
     QStringList out;
-    for (const TableDef& t : schemaTables())
+    // Texts compared with the ASCII letters folded, as the file's NOCASE compares.
+    out << QStringLiteral("CREATE FUNCTION desk_nocase(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                          "'SELECT translate($1, ''ABCDEFGHIJKLMNOPQRSTUVWXYZ'', ''abcdefghijklmnopqrstuvwxyz'')'");
+    // Division as the file divides (see divisions()).
+    for (const char* type : {"integer", "bigint", "numeric", "double precision"}) {
+        const QString t = QLatin1String(type);
+        out << QStringLiteral("CREATE FUNCTION desk_div(%1, %1) RETURNS %1 LANGUAGE sql IMMUTABLE AS "
+                              "'SELECT CASE WHEN $2 = 0 THEN NULL ELSE %2 END'")
+                   .arg(t,
+                        t == QLatin1String("numeric") ? QStringLiteral("trunc($1 / $2)") : QStringLiteral("$1 / $2"));
+    }
+    for (const TableDef& t : schemaTables()) {
         out << tableSql(t);
+        // Rows are read by row key one at a time: where the key is the table's own, the
+        // generated copy has an index of its own.
+        for (const ColumnDef& c : t.columns)
+            if (c.type == FieldType::AutoInc)
+                out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (rowid)")
+                           .arg(quoteId(t.name.toLower() + QStringLiteral("_rowid")), quoteId(t.name));
+    }
     const QStringList summaries = ::summaryStatements();
     for (const QString& st : ::schemaStatements()) {
         if (summaries.contains(st))

@@ -1017,7 +1017,7 @@ public:
         return std::make_unique<PgReadSnapshot>(other);
     }
 
-    void setTrace(std::function<void(const QString&)> trace) override { link_->trace = std::move(trace); }
+    void setTrace(std::function<void(const QString&)> trace, bool) override { link_->trace = std::move(trace); }
 
 private:
     std::shared_ptr<Link> link_;

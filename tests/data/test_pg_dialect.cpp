@@ -8,9 +8,12 @@
 #include "TestDb.h"
 
 #include "data/Errors.h"
+#include "data/Money.h"
 #include "data/PgDialect.h"
+#include "data/Query.h"
 #include "data/RangeSummaries.h"
 #include "data/Schema.h"
+#include "data/Table.h"
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -136,6 +139,10 @@ bool same(Result a, Result b, bool anyOrder = false)
 {
     if (!a.error.isEmpty() && !b.error.isEmpty() && !b.error.startsWith(QLatin1String("refused")))
         return true; // both refuse it (an overflowing sum)
+    // The server keeps the first 63 bytes of a longer name.
+    for (QString& n : a.names)
+        if (n.toUtf8().size() > 63)
+            n = QString::fromUtf8(n.toUtf8().left(63));
     if (!a.error.isEmpty() || !b.error.isEmpty() || a.names != b.names || a.rows.size() != b.rows.size())
         return false;
     if (anyOrder) {
@@ -379,6 +386,9 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         {"select rowid from \"driver\" where driver_status>0\norder by driver_status"},
         {"select rowid from \"acount\" where \"acount_name\" = ? collate nocase order by rowid",
          {txt(QStringLiteral("شرکت نفت"))}},
+        {"select rowid from \"acount\" where \"acount_name\" = ? collate nocase order by rowid", {txt("ali")}},
+        {"select rowid from \"driver\" where \"driver_name\" = ? collate nocase and driver_id <> 0 order by rowid",
+         {txt("o'brien 50%")}},
         {"select rowid from \"acount\" where \"acount_id\" = ? collate nocase and \"acount_tel\" = ? collate nocase "
          "order by rowid",
          {num(4), txt("6465464315")}},
@@ -407,6 +417,25 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         {"select total(driver_bes), ifnull(max(driver_bes_no), 0) from service"},
         {"select driver_id, group_concat(service_id) from service where service_id <> 0 group by driver_id"},
         {"select cast(service_moeny / 1000 as integer) as k from service order by id desc"},
+        // Limits, subqueries, joins.
+        {"select id, service_action from service where service_id <> 0 limit 2 offset 1"},
+        {"select driver_name from driver where driver_id in (select driver_id from service where service_moeny > "
+         "20000) order by driver_id"},
+        {"select acount_name from acount a where exists (select 1 from service s where s.acount_id = a.acount_id and "
+         "s.service_moeny >= ?) order by 1 desc",
+         {num(25000)}},
+        {"select s.id, d.driver_name, s.service_moeny from service s join driver d on d.driver_id = s.driver_id "
+         "where s.service_id <> 0 order by s.id"},
+        {"select a.*, length(a.acount_tel) from acount a order by a.acount_id"},
+        {"select * from acount as a, PriceList order by 1"},
+        {"select acount_id as Code, count(*) as Uses from service group by code order by USES desc, code"},
+        {"select service.*, driver.driver_status from service join driver on driver.driver_id = service.driver_id "
+         "order by service.id"},
+        // Division: whole numbers give whole numbers (towards zero), by zero NULL; a
+        // number with a point and an average are doubles.
+        {"select id, service_moeny / 7, service_percent * 3 / 7 % 5, -service_moeny / 7 / 2, service_moeny / 0, "
+         "driver_id / 2, 7 / 2, 7.0 / 2, driver_bes_no / 2.5 from service order by id"},
+        {"select avg(service_percent), avg(driver_id) / 2, sum(service_moeny) / count(*) from service"},
         {"select acount_id, count(*) from service where acount_name = '' or acount_name is null group by acount_id"},
         {"select driver_name from service where driver_name like 'علی%' and service_date >= ? order by 1",
          {txt("1405")}},
@@ -506,8 +535,10 @@ TEST_F(PgDialectTest, WritingStatementsStoreTheSameRows)
 // The file's own catalogue read in the server's terms.
 TEST_F(PgDialectTest, CatalogueQuestionsReadTheSame)
 {
-    for (const char* table : {"service", "SERVICE", "pricelist", "nothing", "service_totals"})
+    for (const char* table : {"service", "SERVICE", "pricelist", "nothing", "service_totals"}) {
         expectSame("select 1 from sqlite_master where type='table' and name=? collate nocase", {txt(table)});
+        expectSame("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", {txt(table)});
+    }
     for (const char* table : {"service", "Users", "cid"})
         expectSame("SELECT name FROM pragma_table_info(?)", {txt(table)});
 }
@@ -630,7 +661,12 @@ TEST_F(PgDialectTest, SummaryUpkeepStatementsReplayOnTheServer)
     server("update service_totals set n = 0");
     server("delete from service_day_totals");
     QStringList ran;
-    file->setStatementTrace([&ran](const QString& st) { ran << st; });
+    file->setStatementTrace(
+        [&ran](const QString& st) {
+            if (!st.startsWith(QLatin1String("--"))) // a trigger's step: not run again
+                ran << st;
+        },
+        true);
     file->exec(QStringLiteral("update service_totals set n = 0"));
     file->exec(QStringLiteral("delete from service_day_totals"));
     EXPECT_FALSE(summaryFingerprintProblems(*file).isEmpty());
@@ -644,10 +680,6 @@ TEST_F(PgDialectTest, SummaryUpkeepStatementsReplayOnTheServer)
     for (const QString& st : ran) {
         if (st.startsWith(QLatin1String("--")))
             continue; // a trigger's own step
-        // The connection's trace gives statements as prepared, without their values: those
-        // with parameters are not replayed on their own.
-        if (st.contains(QLatin1Char('?')))
-            continue;
         QString translated;
         try {
             translated = pgdialect::translate(st);
@@ -669,4 +701,122 @@ TEST_F(PgDialectTest, SummaryUpkeepStatementsReplayOnTheServer)
                              QStringLiteral("select * from service_day_totals order by service_date"),
                              QStringLiteral("select * from service_driver_totals order by driver_id, driver_name")})
         expectSame(q);
+}
+
+// The statistics window's reading of a range from the summaries, statement by statement as
+// the file ran them (the year, month and day pieces, the counts, the final statement):
+// every one reads the same on the server.
+TEST_F(PgDialectTest, RangeStatementsReadTheSameOnTheServer)
+{
+    fill();
+    both("insert into service (service_id, acount_id, acount_name, service_date, service_moeny) values "
+         "(4, 2, 'شرکت نفت', '1405/02/30', 7000), (1, 4, 'back\\slash', '1406/01/02', 800), "
+         "(1, 1, '100% o''k', '1404/11/01', 90)");
+    QStringList ran;
+    file->setStatementTrace(
+        [&ran](const QString& st) {
+            if (!st.startsWith(QLatin1String("--"))) // a trigger's step: not run again
+                ran << st;
+        },
+        true);
+    const QString usage = QStringLiteral(
+        "SELECT service.acount_id, service.acount_name, Count(service.service_id) AS CountOfservice_start_add, "
+        "Sum(service.service_moeny) AS SumOfservice_moeny\nfrom service\nwhere (service_date>='%1') and "
+        "(service_date<='%2')\nGROUP BY service.acount_id, service.acount_name\nORDER BY Count(service.service_id) "
+        "DESC");
+    const QString totals = QStringLiteral(
+        "SELECT Sum(service.service_moeny) AS SumOfservice_moeny, Sum(service.service_percent) AS "
+        "SumOfservice_percent, Avg(service.service_moeny) AS AvgOfservice_moeny, sum(service.driver_bes) AS "
+        "AvgOfdriver_bes\nfrom service\nwhere (service_date>='%1') and (service_date<='%2')");
+    const std::pair<const char*, const char*> ranges[] = {{"1404/12/29", "1405/12/29"}, {"1405/01/01", "1405/01/31"},
+                                                          {"1404/01/01", "1405/02/15"}, {"1400/01/01", "1409/12/29"},
+                                                          {"1405/02/11", "1406/01/01"}, {"1407/01/01", "1407/12/29"}};
+    int answered = 0;
+    for (const auto& [from, to] : ranges)
+        for (const QString& q :
+             {usage.arg(QLatin1String(from), QLatin1String(to)), totals.arg(QLatin1String(from), QLatin1String(to))})
+            if (!rangeSummaryStatement(*file, q).isEmpty())
+                ++answered;
+    file->setStatementTrace({});
+    EXPECT_GT(answered, 4);
+    int compared = 0;
+    for (const QString& st : ran) {
+        if (st.startsWith(QLatin1String("--")) ||
+            !st.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+            continue;
+        if (st.contains(QLatin1String("sqlite_master")) && !st.contains(QLatin1String("type")))
+            continue;
+        // The distinct years and months are a set to the program.
+        expectSame(st, {}, st.contains(QLatin1String("select distinct"), Qt::CaseInsensitive));
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+}
+
+// The data module at work (table objects storing, changing, finding and deleting rows,
+// named queries rewritten and read again), statement by statement as the file ran them,
+// replayed in the same order on the server: every statement is translated (or is a
+// setting the engine answers itself) and runs, and every table ends the same.
+TEST_F(PgDialectTest, DataModuleStatementsReplayOnTheServer)
+{
+    fill();
+    auto dm = std::make_unique<TDM>(dir.filePath("DB.MDB"));
+    QStringList ran;
+    dm->db().setStatementTrace(
+        [&ran](const QString& st) {
+            if (!st.startsWith(QLatin1String("--"))) // a trigger's step: not run again
+                ran << st;
+        },
+        true);
+    Table& drivers = *dm->ADOTableDriver;
+    drivers.append();
+    drivers.setAsInteger("driver_id", 12);
+    drivers.setAsString("driver_name", QStringLiteral("رضا 'تاکسی' 10%_\\"));
+    drivers.setAsInteger("driver_status", 4);
+    drivers.post();
+    Table& acounts = *dm->ADOTableAcount;
+    ASSERT_TRUE(acounts.locate({"acount_name"}, {QStringLiteral("شرکت نفت")}));
+    acounts.edit();
+    acounts.setAsString("acount_tel", QStringLiteral("021'%_\\"));
+    acounts.post();
+    ASSERT_TRUE(drivers.locate({"driver_id"}, {qint64(1)}));
+    drivers.remove();
+    Table& services = *dm->ADOTableService;
+    services.append();
+    services.setAsInteger("service_id", 9);
+    services.setAsInteger("driver_id", 12);
+    services.setAsString("service_date", QStringLiteral("1405/02/11"));
+    services.setAsMoney("service_moeny", Money::fromUnits(45000));
+    services.post();
+    dm->QueryViewService->rebuild({"select *", "from service",
+                                   "where (service_id<>0) and (service_date>='1405/01/01') and "
+                                   "(service_date<='1405/12/29')",
+                                   "order by service_date DESC,service_id DESC"});
+    dm->QueryFTel->rebuild({"select *", "from acount", "where acount_tel like '%021''%'", "order by acount_id"});
+    dm->QueryDriverM->refresh();
+    dm->QueryDriverMande->refresh();
+    dm->QueryAmarAcc->refresh();
+    dm->db().setStatementTrace({});
+    dm.reset();
+    int replayed = 0;
+    for (const QString& st : ran) {
+        if (st.startsWith(QLatin1String("--")))
+            continue;
+        QString translated;
+        try {
+            translated = pgdialect::translate(st);
+        } catch (const AppError&) {
+            EXPECT_TRUE(st.contains(QLatin1String("pragma"), Qt::CaseInsensitive) ||
+                        st.contains(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                << s(st);
+            continue;
+        }
+        server(translated);
+        if (HasFatalFailure())
+            return;
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 10);
+    for (const char* table : {"driver", "acount", "service", "service_totals", "service_driver_totals"})
+        expectSame(QStringLiteral("select * from %1").arg(QLatin1String(table)));
 }
