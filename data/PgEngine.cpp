@@ -787,7 +787,13 @@ std::shared_ptr<Link> connectTo(const QString& location)
     auto link = std::make_shared<Link>();
     link->location = location;
     link->password = passwordOf(location);
-    link->conn = PQconnectdb(location.toUtf8().constData());
+    // A server that does not answer (a machine switched off, a wrong address) is given up
+    // after a while instead of holding the desk forever, unless the location says otherwise.
+    QString address = location;
+    if (!address.contains(QLatin1String("connect_timeout="), Qt::CaseInsensitive))
+        address += (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+                   QStringLiteral("connect_timeout=10");
+    link->conn = PQconnectdb(address.toUtf8().constData());
     if (!link->conn)
         throw AppError(QStringLiteral("حافظه براي اتصال به سرور پايگاه داده كافي نيست."));
     if (PQstatus(link->conn) != CONNECTION_OK) {
