@@ -2,6 +2,7 @@
 
 #include "data/Engine.h"
 #include "data/Errors.h"
+#include "data/PgEngine.h"
 #include "data/Schema.h"
 #include "data/SqliteEngine.h"
 
@@ -99,6 +100,11 @@ AppError Database::failure(const engine::Failure& f)
         case FailureKind::Damaged:
             message = QStringLiteral("فايل «%1» آسيب ديده است. آن را از نسخه پشتيبان برگردانيد.").arg(path);
             break;
+        case FailureKind::ConnectionLost:
+            message = QStringLiteral("ارتباط با سرور پايگاه داده «%1» قطع شد؛ چيزي ثبت نشد. پس از برقراري "
+                                     "ارتباط دوباره امتحان كنيد.")
+                          .arg(path);
+            break;
         default:
             message = QStringLiteral("پايگاه داده اين كار را نپذيرفت: %1").arg(engineText);
         }
@@ -119,6 +125,23 @@ Database::~Database() = default;
 
 std::unique_ptr<Database> Database::openExisting(const QString& path)
 {
+    if (pgengine::isServerLocation(path)) {
+        std::unique_ptr<Database> d(new Database(pgengine::openServer(path), path));
+        try {
+            d->conn_->configure();
+            checkSchema(*d);
+        } catch (const AppError& e) {
+            // The checks name the database by its location: shown without the password.
+            const QString shown = pgengine::shownLocation(path);
+            QString message = e.message(), details = e.details();
+            message.replace(path, shown);
+            details.replace(path, shown);
+            if (e.engineCode() != 0 && e.failureKind() != FailureKind::ConnectionLost)
+                message = QStringLiteral("پايگاه داده «%1» روي سرور باز نمي شود: %2").arg(shown, details);
+            throw AppError(message, details, e.engineCode(), e.failureKind());
+        }
+        return d;
+    }
     std::unique_ptr<Database> d(new Database(sqliteengine::openFile(path), path));
     try {
         d->conn_->configure();
@@ -134,6 +157,12 @@ std::unique_ptr<Database> Database::openExisting(const QString& path)
 
 std::unique_ptr<Database> Database::createNew(const QString& path)
 {
+    if (pgengine::isServerLocation(path)) {
+        // The server's tables are made by its engine, in the server's dialect.
+        std::unique_ptr<Database> d(new Database(pgengine::createServer(path), path));
+        d->conn_->configure();
+        return d;
+    }
     std::unique_ptr<Database> d(new Database(sqliteengine::createFile(path), path));
     d->conn_->configure();
     createSchema(*d);
@@ -158,7 +187,10 @@ qint64 Database::lastInsertKey() const { return conn_->lastInsertKey(); }
 
 qint64 Database::changeCount() { return conn_->changeCount(); }
 
-void Database::setStatementTrace(std::function<void(const QString&)> trace) { conn_->setTrace(std::move(trace)); }
+void Database::setStatementTrace(std::function<void(const QString&)> trace, bool withValues)
+{
+    conn_->setTrace(std::move(trace), withValues);
+}
 
 // ---------------------------------------------------------------- transactions
 

@@ -85,7 +85,7 @@ public:
     qint64 changeCount();
     // Calls `trace` with the text of each statement the connection starts (for the
     // benchmarks); an empty function stops it.
-    void setStatementTrace(std::function<void(const QString&)> trace);
+    void setStatementTrace(std::function<void(const QString&)> trace, bool withValues = false);
 
     // The failure the engine reported: the operator's message in the program's words
     // (Persian), the engine's text kept as the details and written to the log.

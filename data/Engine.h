@@ -117,8 +117,10 @@ public:
     virtual std::unique_ptr<ReadSnapshot> openReadSnapshot() = 0;
 
     // Calls `trace` with the text of every statement this connection starts (for the
-    // benchmarks); an empty function stops it.
-    virtual void setTrace(std::function<void(const QString&)> trace) = 0;
+    // benchmarks); an empty function stops it. With `withValues`, a statement's text
+    // carries the values bound to it where the engine can say them (for tests that
+    // replay what ran).
+    virtual void setTrace(std::function<void(const QString&)> trace, bool withValues) = 0;
 };
 
 } // namespace engine

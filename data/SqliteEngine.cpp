@@ -395,15 +395,26 @@ public:
         return snapshot;
     }
 
-    void setTrace(std::function<void(const QString&)> trace) override
+    void setTrace(std::function<void(const QString&)> trace, bool withValues) override
     {
         trace_ = std::move(trace);
+        traceValues_ = withValues;
         if (!trace_) {
             sqlite3_trace_v2(db_, 0, nullptr, nullptr);
             return;
         }
-        auto cb = [](unsigned, void* self, void*, void* x) -> int {
-            static_cast<SqliteConnection*>(self)->trace_(QString::fromUtf8(static_cast<const char*>(x)));
+        auto cb = [](unsigned, void* self, void* p, void* x) -> int {
+            auto* c = static_cast<SqliteConnection*>(self);
+            const char* text = static_cast<const char*>(x);
+            // A trigger's step ("-- ...") is told as it is.
+            if (c->traceValues_ && text && qstrncmp(text, "--", 2) != 0) {
+                if (char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
+                    c->trace_(QString::fromUtf8(expanded));
+                    sqlite3_free(expanded);
+                    return 0;
+                }
+            }
+            c->trace_(QString::fromUtf8(text));
             return 0;
         };
         sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, cb, this);
@@ -422,6 +433,7 @@ private:
     std::vector<std::weak_ptr<SqliteStatement>> own_; // statements used once, still held
     bool failCommit_ = false;
     std::function<void(const QString&)> trace_;
+    bool traceValues_ = false;
 };
 
 } // namespace

@@ -5,6 +5,7 @@ packages=(
   build-essential cmake pkg-config clang-format git
   qt6-base-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3
+  libpq-dev postgresql
   libgtest-dev googletest
   libmp3lame-dev libasound2-dev libsodium-dev
   fonts-noto-core fonts-farsiweb fonts-dejavu-core

@@ -11,6 +11,26 @@ build=${BUILD_DIR:-$here/build}
 BUILD_DIR=$build bash "$here/scripts/build.sh"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j2)
 
+# The data layer's tests once more against a PostgreSQL server: a private cluster in a
+# temporary folder, stopped at the end whatever the outcome. PG=0 skips this run. While
+# the server engine is being completed its failures are reported but do not fail the
+# command; PG_REQUIRED=1 makes them fail it.
+if [ "${PG:-1}" != 0 ]; then
+  pg_base=$(bash "$here/scripts/pg-cluster.sh" start)
+  trap 'bash "$here/scripts/pg-cluster.sh" stop' EXIT
+  # The data layer's test suites, by name, as ctest knows their tests.
+  suites=$(cd "$build" && tests/tests_data --gtest_list_tests | grep -v '^ ' | tr -d '.' | paste -sd'|')
+  pg_status=0
+  (cd "$build" && DESK_TEST_PG="$pg_base" QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure --timeout 600 -j2 -R "^($suites)\\.") || pg_status=$?
+  if [ "$pg_status" != 0 ]; then
+    echo "test.sh: the data layer's tests on PostgreSQL failed (see above)" >&2
+    [ "${PG_REQUIRED:-0}" = 0 ] || exit "$pg_status"
+  fi
+  bash "$here/scripts/pg-cluster.sh" stop
+  trap - EXIT
+fi
+
 if [ "${SANITIZE:-1}" != 0 ]; then
   asan=${ASAN_BUILD_DIR:-$here/build-asan}
   BUILD_DIR=$asan BUILD_TYPE=Debug \

@@ -297,6 +297,7 @@ TEST_F(DataModuleTest, RolledBackStepLeavesFileAndTablesAsBefore)
 
 TEST(DatabaseFile, UnusableFilesStopTheDataModuleWithAClearMessage)
 {
+    SKIP_ON_SERVER();
     QTemporaryDir dir;
     auto expectRefused = [](const QString& path, const QString& part) {
         try {

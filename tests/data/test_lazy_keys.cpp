@@ -25,7 +25,8 @@ void fill(TestDb& db)
 {
     db.exec("with recursive n(i) as (select 1 union all select i+1 from n where i<40) "
             "insert into service (service_id, driver_id, service_date) "
-            "select i, i % 3, '1405/01/' || printf('%02d', 1 + (i * 7) % 28) from n");
+            "select i, i % 3, '1405/01/' || case when 1 + (i * 7) % 28 < 10 then '0' else '' end || (1 + (i * 7) % 28) "
+            "from n");
 }
 
 // Each row's key, with its number when asked, walked from the first.

@@ -271,6 +271,7 @@ TEST(RangeSummaries, ARangesFiguresAndUsageEqualThoseOfTheServiceRows)
 
 TEST(RangeSummaries, AFileOfTheVersionBeforeGetsThemFilledFromItsRowsWhenOpened)
 {
+    SKIP_ON_SERVER();
     int version = 0; // the version that brings them
     for (const UpgradeStep& st : upgradeSteps())
         if (QString::fromUtf8(st.what).contains(QLatin1String("range of dates")))

@@ -79,6 +79,7 @@ const char* const kBalances =
 
 TEST(SummaryDrift, ReplacedRowsAreFoundAtOpeningAndTheSummariesRebuilt)
 {
+    SKIP_ON_SERVER();
     const char* const values =
         "service_id, service_date, driver_id, driver_name, acount_id, acount_name, service_moeny, "
         "service_percent, driver_bes";

@@ -155,6 +155,7 @@ void damage(const QString& path)
 
 TEST_F(DataModuleTest, EngineFailuresAreShownInPersianWithTheEngineTextAsDetails)
 {
+    SKIP_ON_SERVER();
     struct Case {
         const char* what;
         std::function<void(TDM&, TestDb&)> cause; // makes the next store fail
@@ -218,6 +219,7 @@ TEST_F(DataModuleTest, EngineFailuresAreShownInPersianWithTheEngineTextAsDetails
 
 TEST(DatabaseFile, DamagedFileIsNamedAtStartNotTheQueryThatFoundIt)
 {
+    SKIP_ON_SERVER();
     TestDb db;
     db.exec("insert into driver (driver_id, driver_name) values (1, 'a')");
     for (int i = 0; i < 200; ++i)

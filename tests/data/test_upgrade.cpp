@@ -103,6 +103,7 @@ QStringList freshLayout()
 
 TEST(FileUpgrade, AVersion1FileOpensUpgradedKeepingEveryRowAndKeyWithACopyAside)
 {
+    SKIP_ON_SERVER();
     QTemporaryDir dir;
     const QString path = version1FileWithRows(dir);
     QByteArray before;
@@ -144,6 +145,7 @@ TEST(FileUpgrade, AVersion1FileOpensUpgradedKeepingEveryRowAndKeyWithACopyAside)
 
 TEST(FileUpgrade, AnOlderFilesPlainCodesStillLogInAndTakeTheirHash)
 {
+    SKIP_ON_SERVER();
     QTemporaryDir dir;
     const QString path = version1FileWithRows(dir);
     TDM dm(path);
@@ -171,6 +173,7 @@ TEST(FileUpgrade, AnOlderFilesPlainCodesStillLogInAndTakeTheirHash)
 
 TEST(FileUpgrade, UnusableFilesAreRefusedBeforeAnythingIsChanged)
 {
+    SKIP_ON_SERVER();
     struct Case {
         const char* what;
         bool version1;      // a file as version 1 made it, or one of this version
@@ -211,6 +214,7 @@ TEST(FileUpgrade, UnusableFilesAreRefusedBeforeAnythingIsChanged)
 
 TEST(FileUpgrade, StepsRunInOrderFromTheFileVersionOnAndAFailingOneUndoesThemAll)
 {
+    SKIP_ON_SERVER();
     std::vector<int> ran;
     auto step = [&ran](int version, bool fail = false) {
         return UpgradeStep{version, "test step", [&ran, version, fail](Database& db) {
@@ -271,6 +275,7 @@ TEST(FileUpgrade, StepsRunInOrderFromTheFileVersionOnAndAFailingOneUndoesThemAll
 
 TEST(FileUpgrade, TheProgramsStepsCountUpByOneFromVersion2)
 {
+    SKIP_ON_SERVER();
     int expected = 2;
     for (const UpgradeStep& st : upgradeSteps())
         EXPECT_EQ(st.version, expected++) << st.what;
@@ -279,6 +284,7 @@ TEST(FileUpgrade, TheProgramsStepsCountUpByOneFromVersion2)
 
 TEST(TableRebuild, AWiderOrLongerDescriptionKeepsRowsKeysCounterIndexesAndTriggers)
 {
+    SKIP_ON_SERVER();
     auto widened = [](const char* table, const char* column, int size) {
         TableDef def = *schemaTable(QLatin1String(table));
         for (ColumnDef& c : def.columns)
@@ -349,6 +355,7 @@ TEST(TableRebuild, AWiderOrLongerDescriptionKeepsRowsKeysCounterIndexesAndTrigge
 
 TEST(FileUpgrade, AnOldFilesCallLogTakesCallerNumbersOfAnyRealLength)
 {
+    SKIP_ON_SERVER();
     QTemporaryDir dir;
     const QString path = version1FileWithRows(dir);
     auto db = Database::openExisting(path);
