@@ -12,21 +12,36 @@ BUILD_DIR=$build bash "$here/scripts/build.sh"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j2)
 
 # The data layer's tests once more against a PostgreSQL server: a private cluster in a
-# temporary folder, stopped at the end whatever the outcome. PG=0 skips this run. While
-# the server engine is being completed its failures are reported but do not fail the
-# command; PG_REQUIRED=1 makes them fail it.
+# temporary folder, stopped at the end whatever the outcome. PG=0 skips this run. Every
+# test must pass on the server but those listed in pg_gaps, which the server engine does
+# not serve yet (each line says why); a test on that list that passes should leave it.
 if [ "${PG:-1}" != 0 ]; then
+  pg_gaps=(
+    # a bare column beside aggregates: the server's grouping rule is not translated yet
+    DataModuleTest.UnaliasedExpressionsAreNamedByPosition
+    # a translated range statement lacks a subquery's alias on the server
+    RangeSummaries.ARangesFiguresAndUsageEqualThoseOfTheServiceRows
+    # the server's numeric sums never overflow; the test expects the file engine's failure
+    RangeSummaries.SumsBeyondSixtyFourBitsFailAsTheEnginesSumDoes
+    # rebuilding the summaries (drop and create triggers) has no server form yet
+    SummaryDrift.FingerprintSeesMissingAndMiscountedSummaries
+    SummarySums.RebuildKeepsSumsBeyondSixtyFourBitsExact
+    # the test reads back with typeof(), a file-engine function
+    SummarySums.HugeAmountsStayExactThroughInsertsChangesAndDeletions
+    # the tests' read-back statement uses ifnull() of a number and a text
+    CommitTest.RefusedCommitUndoesTheStepAndWhatTheTableObjectsShow
+    CommitTest.RefusedCommitOfStoresThroughTheTableObject
+    CommitTest.RotationRefusedAfterTheRowLeavesNeither
+    TwoDesksTest.SecondDeskActsOnWhatTheFirstStoredNotOnWhatItReadBefore
+    TwoDesksTest.BothRegisterWhileAThirdWriterHoldsTheLock
+  )
   pg_base=$(bash "$here/scripts/pg-cluster.sh" start)
   trap 'bash "$here/scripts/pg-cluster.sh" stop' EXIT
   # The data layer's test suites, by name, as ctest knows their tests.
   suites=$(cd "$build" && tests/tests_data --gtest_list_tests | grep -v '^ ' | tr -d '.' | paste -sd'|')
-  pg_status=0
+  gaps=$(printf '%s\n' "${pg_gaps[@]}" | grep -v '^#' | sed 's/\./\\./' | paste -sd'|')
   (cd "$build" && DESK_TEST_PG="$pg_base" QT_QPA_PLATFORM=offscreen \
-    ctest --output-on-failure --timeout 600 -j2 -R "^($suites)\\.") || pg_status=$?
-  if [ "$pg_status" != 0 ]; then
-    echo "test.sh: the data layer's tests on PostgreSQL failed (see above)" >&2
-    [ "${PG_REQUIRED:-0}" = 0 ] || exit "$pg_status"
-  fi
+    ctest --output-on-failure --timeout 600 -j2 -R "^($suites)\\." -E "^($gaps)\$")
   bash "$here/scripts/pg-cluster.sh" stop
   trap - EXIT
 fi
