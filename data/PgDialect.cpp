@@ -598,8 +598,25 @@ struct Translator {
                                               QStringLiteral("pragma_data_version")};
         if (refused.contains(f) || f.startsWith(QLatin1String("pragma_")) || f.startsWith(QLatin1String("json_")))
             refuse(sql, QStringLiteral("the function %1() has no equivalent on the server").arg(name.text));
-        if (f == QLatin1String("ifnull")) {
+        if (f == QLatin1String("ifnull") || f == QLatin1String("coalesce")) {
             name.text = QStringLiteral("coalesce");
+            // The file gives back whichever argument is not NULL, in its own kind; the
+            // server wants one kind for all. A text literal beside a number reads as the
+            // number's text, as the file shows a number next to a text.
+            const auto literal = [](const std::vector<Node>& p) { return p.size() == 1 && p[0].kind == Kind::String; };
+            bool text = false, other = false;
+            for (const auto& p : parts) {
+                if (literal(p))
+                    text = true;
+                else if (!(p.size() == 1 && isTextColumn(p[0])))
+                    other = true;
+            }
+            if (text && other) {
+                for (auto& p : parts)
+                    if (!literal(p))
+                        p = {wrapped(p), raw(QStringLiteral("::text"))};
+                args.kids = joinCommas(parts);
+            }
         } else if ((f == QLatin1String("max") || f == QLatin1String("min")) && parts.size() >= 2) {
             // The file's scalar max/min give NULL when any argument is NULL.
             QStringList nullTests;

@@ -28,12 +28,8 @@ if [ "${PG:-1}" != 0 ]; then
     SummarySums.RebuildKeepsSumsBeyondSixtyFourBitsExact
     # the test reads back with typeof(), a file-engine function
     SummarySums.HugeAmountsStayExactThroughInsertsChangesAndDeletions
-    # the tests' read-back statement uses ifnull() of a number and a text
-    CommitTest.RefusedCommitUndoesTheStepAndWhatTheTableObjectsShow
-    CommitTest.RefusedCommitOfStoresThroughTheTableObject
+    # the test refuses the change with a file-engine trigger (RAISE in CREATE TRIGGER)
     CommitTest.RotationRefusedAfterTheRowLeavesNeither
-    TwoDesksTest.SecondDeskActsOnWhatTheFirstStoredNotOnWhatItReadBefore
-    TwoDesksTest.BothRegisterWhileAThirdWriterHoldsTheLock
   )
   pg_base=$(bash "$here/scripts/pg-cluster.sh" start)
   trap 'bash "$here/scripts/pg-cluster.sh" stop' EXIT

@@ -415,6 +415,9 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         {"select id, (acount_id = 2) + (driver_bes is null) as flags from service", {}, true},
         {"select length(service_moeny), substr(service_date, 1, 7), max(driver_id, acount_id) from service"},
         {"select total(driver_bes), ifnull(max(driver_bes_no), 0) from service"},
+        // A number or a text, whichever is there: each read as the file shows it.
+        {"select ifnull(driver_bes, '-'), coalesce(service_moeny, 'none'), ifnull(driver_name, '-'), "
+         "ifnull(driver_id, 0) from service"},
         {"select driver_id, group_concat(service_id) from service where service_id <> 0 group by driver_id"},
         {"select cast(service_moeny / 1000 as integer) as k from service order by id desc"},
         // Limits, subqueries, joins.
