@@ -934,6 +934,13 @@ struct Translator {
             return false;
         };
         aggregate = hasAggregate(list);
+        QSet<QString> groupKeys;
+        if (grouped)
+            for (const auto& key : splitCommas(std::vector<Node>(v.begin() + groupAt, v.begin() + groupEnd)))
+                if (!key.empty()) {
+                    groupKeys << render(key).toLower();
+                    groupKeys << renderNode(key.back()).toLower();
+                }
 
         // The column list.
         auto items = splitCommas(list);
@@ -1001,8 +1008,28 @@ struct Translator {
             }
             // A bare column reads under its declared name on both engines.
             if ((m == 1 && (item[0].kind == Kind::QuotedId || item[0].kind == Kind::Word)) ||
-                (m == 3 && isOp(item[1], ".") && item[2].kind != Kind::Op))
+                (m == 3 && isOp(item[1], ".") && item[2].kind != Kind::Op)) {
+                // Beside aggregates and outside the group keys, the file gives the column
+                // of the last row it read: the last in stored order.
+                if (aggregate && !groupKeys.contains(render(item).toLower()) &&
+                    !groupKeys.contains(renderNode(item[m - 1]).toLower())) {
+                    const QString name = item[m - 1].text;
+                    std::vector<Node> pick{raw(QStringLiteral("(array_agg(")), wrapped(item)};
+                    // Stored order is that of the table's own key where it has one.
+                    QString key = QStringLiteral("rowid");
+                    if (simpleFrom)
+                        if (const TableDef* t = schemaTable(tables.front()))
+                            for (const ColumnDef& c : t->columns)
+                                if (c.type == FieldType::AutoInc)
+                                    key = quoteId(c.name);
+                    pick.push_back(raw(simpleFrom ? QStringLiteral("order by %1))[count(*)]").arg(key)
+                                                  : QStringLiteral("))[count(*)]")));
+                    pick.push_back(raw(QStringLiteral("AS")));
+                    pick.push_back({Kind::QuotedId, name, -1, -1, {}});
+                    item = pick;
+                }
                 continue;
+            }
             // An expression is named after its text as written.
             const QString name = spanText(item);
             refuseIf(name.isEmpty(), QStringLiteral("a column without a name"));

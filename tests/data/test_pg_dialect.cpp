@@ -419,6 +419,10 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         {"select ifnull(driver_bes, '-'), coalesce(service_moeny, 'none'), ifnull(driver_name, '-'), "
          "ifnull(driver_id, 0) from service"},
         {"select driver_id, group_concat(service_id) from service where service_id <> 0 group by driver_id"},
+        // A bare column beside aggregates, one value over the rows read (which row the file
+        // takes it from otherwise depends on the index it reads through).
+        {"select count(*), sum(service_moeny), service.acount_id, driver_id from service where acount_id = 2 and driver_id = 3"},
+        {"select driver_id, count(*), driver_name from service group by driver_id"},
         {"select cast(service_moeny / 1000 as integer) as k from service order by id desc"},
         // Limits, subqueries, joins.
         {"select id, service_action from service where service_id <> 0 limit 2 offset 1"},
