@@ -318,6 +318,7 @@ struct Translator {
     QStringList contextTables; // the program's tables the statement names
     std::map<QString, QString> columnAliases;
     int lastParam = 0;
+    int subqueries = 0; // names given to subqueries read as tables
 
     QString spanText(const std::vector<Node>& items) const
     {
@@ -526,6 +527,18 @@ struct Translator {
                 v[i + 1] = raw(v[i + 1].text.toDouble() != 0 ? QStringLiteral("true") : QStringLiteral("false"));
             else if ((n.kind == Kind::Word && !isClauseWord(n)) || n.kind == Kind::QuotedId)
                 rewriteName(v, i);
+        }
+        // A subquery read as a table needs a name on the server; the file takes it without.
+        for (size_t i = 1; i < v.size(); ++i) {
+            if (v[i].kind != Kind::Group || v[i].kids.empty() || !isWord(v[i].kids.front(), "select") ||
+                !(isWord(v[i - 1], "from") || isWord(v[i - 1], "join")))
+                continue;
+            const bool named = i + 1 < v.size() && (isWord(v[i + 1], "as") || v[i + 1].kind == Kind::QuotedId ||
+                                                    (v[i + 1].kind == Kind::Word && !isClauseWord(v[i + 1])));
+            if (!named)
+                v.insert(v.begin() + i + 1,
+                         {{Kind::Word, QStringLiteral("as"), -1, -1, {}},
+                          {Kind::QuotedId, QStringLiteral("desk_from%1").arg(++subqueries), -1, -1, {}}});
         }
         divisions(v);
         castBitwiseOperands(v);

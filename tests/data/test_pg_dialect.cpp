@@ -423,6 +423,8 @@ TEST_F(PgDialectTest, ReadingStatementsGiveTheSameRowsNamesAndOrder)
         // takes it from otherwise depends on the index it reads through).
         {"select count(*), sum(service_moeny), service.acount_id, driver_id from service where acount_id = 2 and driver_id = 3"},
         {"select driver_id, count(*), driver_name from service group by driver_id"},
+        // A subquery read as a table, without a name.
+        {"select count(*), sum(n) from (select driver_id, count(*) as n from service group by driver_id) where n > 1"},
         {"select cast(service_moeny / 1000 as integer) as k from service order by id desc"},
         // Limits, subqueries, joins.
         {"select id, service_action from service where service_id <> 0 limit 2 offset 1"},
