@@ -493,6 +493,44 @@ struct Translator {
         }
     }
 
+    // A sum kept in two parts is put together as "case when HI between -2^31 and 2^31 - 1
+    // then HI * 4294967296 + LO else abs(N * 0 - 9223372036854775807 - 1) end": beyond 64
+    // bits the file fails as its own sum() does. The server's sum() is exact at any size,
+    // so there the parts are put together exactly, in numeric, whatever their size.
+    void exactTotals(std::vector<Node>& v) const
+    {
+        for (size_t i = 0; i + 2 < v.size(); ++i) {
+            if (!isWord(v[i], "else") || !isWord(v[i + 1], "abs") || v[i + 2].kind != Kind::Group)
+                continue;
+            const auto& k = v[i + 2].kids;
+            const size_t m = k.size();
+            if (m < 6 || !isOp(k[m - 6], "*") || k[m - 5].text != QLatin1String("0") || !isOp(k[m - 4], "-") ||
+                k[m - 3].text != QLatin1String("9223372036854775807") || !isOp(k[m - 2], "-") ||
+                k[m - 1].text != QLatin1String("1"))
+                continue;
+            if (i + 3 >= v.size() || !isWord(v[i + 3], "end"))
+                continue;
+            size_t t = i;
+            while (t > 0 && !isWord(v[t], "then"))
+                --t;
+            size_t c = t;
+            while (c > 0 && !isWord(v[c], "case"))
+                --c;
+            if (!isWord(v[t], "then") || !isWord(v[c], "case"))
+                continue;
+            std::vector<Node> whole;
+            whole.push_back(raw(QStringLiteral("(")));
+            for (size_t j = t + 1; j < i; ++j)
+                whole.push_back(v[j].kind == Kind::Number && v[j].text == QLatin1String("4294967296")
+                                    ? raw(QStringLiteral("4294967296::numeric"))
+                                    : v[j]);
+            whole.push_back(raw(QStringLiteral(")")));
+            v.erase(v.begin() + c, v.begin() + i + 4);
+            v.insert(v.begin() + c, whole.begin(), whole.end());
+            i = c;
+        }
+    }
+
     // Rewrites one level of the tree (the statement, or the inside of a group).
     void level(std::vector<Node>& v)
     {
@@ -528,6 +566,7 @@ struct Translator {
             else if ((n.kind == Kind::Word && !isClauseWord(n)) || n.kind == Kind::QuotedId)
                 rewriteName(v, i);
         }
+        exactTotals(v);
         // A subquery read as a table needs a name on the server; the file takes it without.
         for (size_t i = 1; i < v.size(); ++i) {
             if (v[i].kind != Kind::Group || v[i].kids.empty() || !isWord(v[i].kids.front(), "select") ||

@@ -17,8 +17,6 @@ BUILD_DIR=$build bash "$here/scripts/build.sh"
 # not serve yet (each line says why); a test on that list that passes should leave it.
 if [ "${PG:-1}" != 0 ]; then
   pg_gaps=(
-    # the server's numeric sums never overflow; the test expects the file engine's failure
-    RangeSummaries.SumsBeyondSixtyFourBitsFailAsTheEnginesSumDoes
     # rebuilding the summaries (drop and create triggers) has no server form yet
     SummaryDrift.FingerprintSeesMissingAndMiscountedSummaries
     SummarySums.RebuildKeepsSumsBeyondSixtyFourBitsExact

@@ -311,7 +311,7 @@ TEST(RangeSummaries, AFileOfTheVersionBeforeGetsThemFilledFromItsRowsWhenOpened)
     EXPECT_EQ(days(*db), QStringList({"1404/12/29|5000|750|0|2", "1405/01/01|2000|300|700|2"}));
 }
 
-TEST(RangeSummaries, SumsBeyondSixtyFourBitsFailAsTheEnginesSumDoes)
+TEST(RangeSummaries, SumsBeyondSixtyFourBitsAreWhatTheEnginesSumGives)
 {
     TestDb t;
     auto db = Database::openExisting(t.path);
@@ -320,26 +320,31 @@ TEST(RangeSummaries, SumsBeyondSixtyFourBitsFailAsTheEnginesSumDoes)
              "(1, 1, '1404/01/01', 4611686018427387904), (1, 2, '1404/02/01', 4611686018427387904), "
              "(1, 1, '1404/03/01', 4611686018427387904), (1, 2, '1404/04/01', 4611686018427387904), "
              "(1, 1, '1404/05/01', 10000)");
+    // The file's sum fails where the total does not fit in 64 bits; the server's adds
+    // exactly, and the summaries give the same exact total there.
+    const bool exact = !testServer().isEmpty();
     struct Case {
         const char* from;
         const char* to;
-        const char* fares; // the totals' first column
+        const char* fares;      // the totals' first column on the file
+        const char* exactFares; // on the server
     } cases[] = {
-        {"1404/01/01", "1404/01/01", "4611686018427387904"},
-        {"1404/01/01", "1404/02/01", "error"},
-        {"1404/03/01", "1404/05/01", "error"},
-        {"1404/05/01", "1404/05/01", "10000"},
-        {"1404/01/01", "1404/12/31", "error"},
+        {"1404/01/01", "1404/01/01", "4611686018427387904", "4611686018427387904"},
+        {"1404/01/01", "1404/02/01", "error", "9223372036854775808"},
+        {"1404/03/01", "1404/05/01", "error", "9223372036854785808"},
+        {"1404/05/01", "1404/05/01", "10000", "10000"},
+        {"1404/01/01", "1404/12/31", "error", "18446744073709561616"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+        const std::string fares = exact ? c.exactFares : c.fares;
         const QString plain = totalsSql(c.from, c.to);
         const QStringList want = rowsOf(*db, plain);
         ASSERT_FALSE(want.isEmpty());
-        EXPECT_EQ(want[0].section(QLatin1Char('|'), 0, 0), QLatin1String(c.fares));
+        EXPECT_EQ(s(want[0].section(QLatin1Char('|'), 0, 0)), fares);
         const QString answer = rangeSummaryStatement(*db, plain);
         ASSERT_FALSE(answer.isEmpty());
-        EXPECT_EQ(rowsOf(*db, answer).value(0).section(QLatin1Char('|'), 0, 0), QLatin1String(c.fares));
+        EXPECT_EQ(s(rowsOf(*db, answer).value(0).section(QLatin1Char('|'), 0, 0)), fares);
         expectSameRows(*db, usageSql(c.from, c.to),
                        rangeSummaryStatement(*db, usageSql(c.from, c.to)).isEmpty()
                            ? usageSql(c.from, c.to)
