@@ -20,8 +20,6 @@ if [ "${PG:-1}" != 0 ]; then
     # rebuilding the summaries (drop and create triggers) has no server form yet
     SummaryDrift.FingerprintSeesMissingAndMiscountedSummaries
     SummarySums.RebuildKeepsSumsBeyondSixtyFourBitsExact
-    # the test reads back with typeof(), a file-engine function
-    SummarySums.HugeAmountsStayExactThroughInsertsChangesAndDeletions
     # the test refuses the change with a file-engine trigger (RAISE in CREATE TRIGGER)
     CommitTest.RotationRefusedAfterTheRowLeavesNeither
   )

@@ -184,27 +184,33 @@ TEST(SummarySums, HugeAmountsStayExactThroughInsertsChangesAndDeletions)
     // Each step is run on the file; then the totals over all rows and driver 1's are
     // what they must be: exact whole numbers, or the engine's "integer overflow" where
     // the sum does not fit in 64 bits (as the engine's own sum() answers).
+    // On the server the engine's sum() is exact at any size, and so are the summaries:
+    // where the file fails, the server has the exact total (given after the file's).
+    const bool exact = !testServer().isEmpty();
     struct Step {
         const char* what;
         QString sql;
         QString total;   // sum(service_percent) over the table
         QString driver1; // driver 1's sum(service_percent)
+        QString exactTotal = {};
+        QString exactDriver1 = {};
     };
     const Step steps[] = {
         {"the largest amount",
          QStringLiteral("INSERT INTO service (id, driver_id, service_percent) VALUES (1, 1, %1)").arg(max), max, max},
         {"the largest amount again",
          QStringLiteral("INSERT INTO service (id, driver_id, service_percent) VALUES (2, 1, %1)").arg(max), overflow,
-         overflow},
+         overflow, QStringLiteral("18446744073709551614"), QStringLiteral("18446744073709551614")},
         {"a third, to another driver",
          QStringLiteral("INSERT INTO service (id, driver_id, service_percent) VALUES (3, 2, %1)").arg(max), overflow,
-         overflow},
-        {"one deleted", QStringLiteral("DELETE FROM service WHERE id = 2"), overflow, max},
+         overflow, QStringLiteral("27670116110564327421"), QStringLiteral("18446744073709551614")},
+        {"one deleted", QStringLiteral("DELETE FROM service WHERE id = 2"), overflow, max,
+         QStringLiteral("18446744073709551614")},
         {"the smallest amount",
          QStringLiteral("INSERT INTO service (id, driver_id, service_percent) VALUES (4, 1, %1)").arg(min),
          QStringLiteral("9223372036854775806"), QStringLiteral("-1")},
         {"changed to the carry's edge", QStringLiteral("UPDATE service SET service_percent = 4294967295 WHERE id = 4"),
-         overflow, overflow},
+         overflow, overflow, QStringLiteral("18446744078004518909"), QStringLiteral("9223372041149743102")},
         {"largest gone", QStringLiteral("DELETE FROM service WHERE id IN (1, 3)"), QStringLiteral("4294967295"),
          QStringLiteral("4294967295")},
         {"one more unit carries",
@@ -213,7 +219,7 @@ TEST(SummarySums, HugeAmountsStayExactThroughInsertsChangesAndDeletions)
         {"negative below the carry", QStringLiteral("UPDATE service SET service_percent = -4294967297 WHERE id = 4"),
          QStringLiteral("-4294967296"), QStringLiteral("-4294967296")},
         {"the smallest twice", QStringLiteral("UPDATE service SET service_percent = %1 WHERE id IN (4, 5)").arg(min),
-         overflow, overflow},
+         overflow, overflow, QStringLiteral("-18446744073709551616"), QStringLiteral("-18446744073709551616")},
         {"back to one smallest", QStringLiteral("UPDATE service SET service_percent = NULL WHERE id = 5"), min, min},
         {"moved to another driver", QStringLiteral("UPDATE service SET driver_id = 2 WHERE id = 4"), min,
          QStringLiteral("-")},
@@ -228,39 +234,45 @@ TEST(SummarySums, HugeAmountsStayExactThroughInsertsChangesAndDeletions)
     ASSERT_FALSE(summaryStatementFor(balances).statement.isEmpty());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        const QString total = exact && !step.exactTotal.isEmpty() ? step.exactTotal : step.total;
+        const QString wantDriver1 = exact && !step.exactDriver1.isEmpty() ? step.exactDriver1 : step.driver1;
         file->exec(step.sql);
         // Kept by the triggers exactly as a recomputation gives them, in whole numbers.
         EXPECT_EQ(differencesText(compareSummaries(*file)), "");
         QStringList nonInteger;
         for (const char* table : {"service_totals", "service_driver_totals"}) {
-            Stmt cols = file->prepare(
-                QStringLiteral("select name from pragma_table_info('%1') where name like '%\\_hi' "
-                               "escape '\\' or name like '%\\_lo' escape '\\'")
-                    .arg(QLatin1String(table)));
+            Stmt cols = file->prepare(QStringLiteral("select name from pragma_table_info(?)"));
+            cols.bind(1, QString::fromLatin1(table));
+            // A whole number reads the same as text after a cast to a whole number; a
+            // fraction, even one with nothing after the point, does not.
             while (cols.step())
-                nonInteger << rowsOf(*file, QStringLiteral("select '%1.%2' from %1 where typeof(%2) <> 'integer'")
-                                                .arg(QLatin1String(table), cols.text(0)));
+                if (cols.text(0).endsWith(QLatin1String("_hi")) || cols.text(0).endsWith(QLatin1String("_lo")))
+                    nonInteger << rowsOf(*file, QStringLiteral("select '%1.%2' from %1 where cast(%2 as text) <> "
+                                                               "cast(cast(%2 as integer) as text)")
+                                                    .arg(QLatin1String(table), cols.text(0)));
         }
         EXPECT_EQ(nonInteger, QStringList());
 
         const QStringList kept = rowsOf(*file, summaryStatementFor(totals).statement);
         ASSERT_FALSE(kept.isEmpty());
-        EXPECT_EQ(s(kept.first().section(QLatin1Char('|'), 0, 0)), s(step.total));
+        EXPECT_EQ(s(kept.first().section(QLatin1Char('|'), 0, 0)), s(total));
         QString driver1 = QStringLiteral("-");
         for (const QString& row : rowsOf(*file, summaryStatementFor(balances).statement))
             if (row == overflow)
                 driver1 = row;
             else if (row.section(QLatin1Char('|'), 0, 0) == QLatin1String("1"))
                 driver1 = row.section(QLatin1Char('|'), 2, 2);
-        EXPECT_EQ(s(driver1), s(step.driver1));
+        EXPECT_EQ(s(driver1), s(wantDriver1));
         // The engine's own sum agrees wherever it has an answer, and it fails too where
         // the total does not fit (it may fail where the total fits but a part way does not).
         const QStringList engine = rowsOf(*file,
                                           QStringLiteral("select sum(service_percent), sum(driver_bes) from service"));
         if (engine.first() != overflow)
             EXPECT_EQ(kept, engine);
-        if (step.total == overflow)
+        if (total == overflow)
             EXPECT_EQ(s(engine.first()), s(overflow));
+        if (exact)
+            EXPECT_EQ(kept, engine);
     }
 }
 
