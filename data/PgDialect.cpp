@@ -1206,8 +1206,21 @@ QString catalogueStatement(const QString& sql)
 
 namespace {
 
+// The summaries' layout in the server's form, as summaryLayout() gave it: run as it is.
+QMutex layoutLock;
+QSet<QString>& layoutGiven()
+{
+    static QSet<QString> given;
+    return given;
+}
+
 QString translateNow(const QString& sql)
 {
+    {
+        QMutexLocker hold(&layoutLock);
+        if (layoutGiven().contains(sql.trimmed()))
+            return sql;
+    }
     if (QString c = catalogueStatement(sql); !c.isEmpty())
         return c;
     std::vector<Node> v = tokenize(sql);
@@ -1228,6 +1241,17 @@ QString translateNow(const QString& sql)
         if (isWord(first, "end"))
             return QStringLiteral("COMMIT");
         return render(v);
+    }
+    // A summary's trigger is made as a trigger function of the same name (see
+    // summaryStatement()): dropping the function drops its trigger with it.
+    if (isWord(first, "drop") && v.size() >= 3 && isWord(v[1], "trigger")) {
+        size_t at = 2;
+        if (v.size() == 5 && isWord(v[2], "if") && isWord(v[3], "exists"))
+            at = 4;
+        if (at + 1 != v.size() || (v[at].kind != Kind::Word && v[at].kind != Kind::QuotedId))
+            refuse(sql, QStringLiteral("DROP TRIGGER of unknown shape"));
+        return QStringLiteral("DROP FUNCTION %1%2() CASCADE")
+            .arg(at == 4 ? QStringLiteral("IF EXISTS ") : QString(), quoteId(v[at].text));
     }
     if (isWord(first, "create") || isWord(first, "alter") || isWord(first, "vacuum") || isWord(first, "attach") ||
         isWord(first, "detach") || isWord(first, "reindex") || isWord(first, "analyze")) {
@@ -1402,6 +1426,19 @@ QStringList schemaStatements()
     QSet<QString> uniqueKeys;
     for (const QString& st : summaries)
         out << summaryStatement(st, uniqueKeys);
+    return out;
+}
+
+QStringList summaryLayout(const QStringList& fileStatements)
+{
+    // A summary's own key index comes before the triggers that add to its table.
+    QSet<QString> uniqueKeys;
+    QStringList out;
+    for (const QString& st : fileStatements)
+        out << summaryStatement(st, uniqueKeys);
+    QMutexLocker hold(&layoutLock);
+    for (const QString& st : out)
+        layoutGiven().insert(st.trimmed());
     return out;
 }
 

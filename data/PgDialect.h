@@ -20,4 +20,9 @@ QString translate(const QString& sql);
 // PostgreSQL database (schema "public" or the connection's search_path).
 QStringList schemaStatements();
 
+// The server's form of some of the file's summary statements (tables, indexes, triggers,
+// as data/Schema.cpp gives them), to make summaries anew on a server database. The
+// statements given back pass translate() unchanged.
+QStringList summaryLayout(const QStringList& fileStatements);
+
 } // namespace pgdialect

@@ -3,6 +3,8 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Money.h"
+#include "data/PgDialect.h"
+#include "data/PgEngine.h"
 #include "data/Upgrade.h"
 
 #include <QtNumeric>
@@ -477,6 +479,12 @@ QStringList summaryStatements()
     return out;
 }
 
+// A summary's layout statements in the form of the database's engine.
+static QStringList layoutFor(Database& db, const QStringList& statements)
+{
+    return pgengine::isServerLocation(db.path()) ? pgdialect::summaryLayout(statements) : statements;
+}
+
 void addMissingSummaries(Database& db)
 {
     Database::Transaction tx(db);
@@ -489,7 +497,7 @@ void addMissingSummaries(Database& db)
         }
         for (const char* kind : {"add", "remove", "change"})
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(s.table, QLatin1String(kind)));
-        for (const QString& st : statementsOf(s))
+        for (const QString& st : layoutFor(db, statementsOf(s)))
             db.exec(st);
         fill(db, s);
     }
@@ -513,7 +521,7 @@ void recreateSummaries(Database& db)
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(s.table, QLatin1String(kind)));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(s.table));
     }
-    for (const QString& st : summaryStatements())
+    for (const QString& st : layoutFor(db, summaryStatements()))
         db.exec(st);
     rebuildSummaries(db);
     tx.commit();

@@ -17,9 +17,9 @@ BUILD_DIR=$build bash "$here/scripts/build.sh"
 # not serve yet (each line says why); a test on that list that passes should leave it.
 if [ "${PG:-1}" != 0 ]; then
   pg_gaps=(
-    # rebuilding the summaries (drop and create triggers) has no server form yet
+    # rows stored with their own keys do not move the server's key counter on, so a later
+    # row without a key is given one already taken
     SummaryDrift.FingerprintSeesMissingAndMiscountedSummaries
-    SummarySums.RebuildKeepsSumsBeyondSixtyFourBitsExact
     # the test refuses the change with a file-engine trigger (RAISE in CREATE TRIGGER)
     CommitTest.RotationRefusedAfterTheRowLeavesNeither
   )
