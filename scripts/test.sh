@@ -20,8 +20,6 @@ if [ "${PG:-1}" != 0 ]; then
     # rows stored with their own keys do not move the server's key counter on, so a later
     # row without a key is given one already taken
     SummaryDrift.FingerprintSeesMissingAndMiscountedSummaries
-    # the test refuses the change with a file-engine trigger (RAISE in CREATE TRIGGER)
-    CommitTest.RotationRefusedAfterTheRowLeavesNeither
   )
   pg_base=$(bash "$here/scripts/pg-cluster.sh" start)
   trap 'bash "$here/scripts/pg-cluster.sh" stop' EXIT

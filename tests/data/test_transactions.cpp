@@ -14,6 +14,7 @@
 #include <optional>
 
 #include <sqlite3.h>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -108,8 +109,21 @@ TEST_F(CommitTest, RefusedCommitOfStoresThroughTheTableObject)
 
 TEST_F(CommitTest, RotationRefusedAfterTheRowLeavesNeither)
 {
-    db.exec("create trigger refuse_turns before update of driver_status on driver "
-            "begin select raise(abort, 'turns are locked'); end");
+    if (testServer().isEmpty()) {
+        db.exec("create trigger refuse_turns before update of driver_status on driver "
+                "begin select raise(abort, 'turns are locked'); end");
+    } else {
+        // The same refusal in the server's terms, laid by its administrator.
+        PGconn* c = PQconnectdb(db.path.toUtf8().constData());
+        ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        PGresult* r = PQexec(c, "create function refuse_turns() returns trigger language plpgsql as "
+                                "$$ begin raise exception 'turns are locked'; end $$; "
+                                "create trigger refuse_turns before update of driver_status on driver "
+                                "for each row execute function refuse_turns()");
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+        PQclear(r);
+        PQfinish(c);
+    }
     try {
         registerService(*dm->ADOTableService, *dm->ADOTableDriver, service(2), "10:00:00");
         FAIL() << "the rotation was not refused";
