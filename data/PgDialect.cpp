@@ -1410,9 +1410,23 @@ QStringList schemaStatements()
         // Rows are read by row key one at a time: where the key is the table's own, the
         // generated copy has an index of its own.
         for (const ColumnDef& c : t.columns)
-            if (c.type == FieldType::AutoInc)
+            if (c.type == FieldType::AutoInc) {
                 out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (rowid)")
                            .arg(quoteId(t.name.toLower() + QStringLiteral("_rowid")), quoteId(t.name));
+                // A row stored with a key of its own moves the key counter on past it, as
+                // the file gives a new row the largest key plus one; otherwise the next row
+                // without a key would be given one already taken.
+                const QString fn = quoteId(QStringLiteral("desk_keys_") + t.name.toLower());
+                out << QStringLiteral(
+                           "CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ DECLARE m bigint; "
+                           "s regclass := pg_get_serial_sequence('%2', '%3')::regclass; BEGIN "
+                           "SELECT max(%4) INTO m FROM %2; "
+                           "IF m > coalesce(pg_sequence_last_value(s), 0) THEN PERFORM setval(s, m); END IF; "
+                           "RETURN NULL; END $body$")
+                           .arg(fn, quoteId(t.name), c.name, quoteId(c.name))
+                    << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH STATEMENT EXECUTE FUNCTION %1()")
+                           .arg(fn, quoteId(t.name));
+            }
     }
     const QStringList summaries = ::summaryStatements();
     for (const QString& st : ::schemaStatements()) {

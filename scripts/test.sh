@@ -17,9 +17,6 @@ BUILD_DIR=$build bash "$here/scripts/build.sh"
 # not serve yet (each line says why); a test on that list that passes should leave it.
 if [ "${PG:-1}" != 0 ]; then
   pg_gaps=(
-    # rows stored with their own keys do not move the server's key counter on, so a later
-    # row without a key is given one already taken
-    SummaryDrift.FingerprintSeesMissingAndMiscountedSummaries
   )
   pg_base=$(bash "$here/scripts/pg-cluster.sh" start)
   trap 'bash "$here/scripts/pg-cluster.sh" stop' EXIT

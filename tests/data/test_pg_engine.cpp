@@ -243,3 +243,18 @@ TEST(ServerEngine, DollarSignsAndSemicolonsInTextsAreTextNotParametersOrStatemen
     EXPECT_EQ(stored(db, "select driver_name || '|' || ifnull(deriver_pelak, '-') from driver order by driver_id"),
               (QStringList{"$1;$2|-", "$argon2id$v=19$m=1|-", "$9|$1 ; '"}));
 }
+
+TEST(ServerEngine, RowsStoredWithTheirOwnKeysMoveTheNextKeyOnAsOnTheFile)
+{
+    // On both engines: a row without a key is given the largest key plus one.
+    TestDb db;
+    auto d = Database::openExisting(db.path);
+    d->exec("insert into service (id, service_id) values (5, 1)");
+    d->exec("insert into service (service_id) values (2)");
+    d->exec("insert into service (id, service_id) values (3, 3)");
+    d->exec("insert into service (service_id) values (4)");
+    d->exec("insert into service (id, service_id) values (10, 5), (12, 6)");
+    d->exec("insert into service (service_id) values (7)");
+    EXPECT_EQ(stored(db, "select id || ':' || service_id from service order by service_id"),
+              QStringList({"5:1", "6:2", "3:3", "7:4", "10:5", "12:6", "13:7"}));
+}
