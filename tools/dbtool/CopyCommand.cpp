@@ -1,0 +1,146 @@
+#include "tools/dbtool/CopyCommand.h"
+
+#include "data/Database.h"
+#include "data/Engine.h"
+#include "data/Errors.h"
+#include "data/Schema.h"
+#include "tools/dbtool/DemoData.h"
+
+#include <QStringList>
+
+namespace dbtool {
+
+namespace {
+
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// The column that is the table's key: its own automatic key, else the hidden row key.
+QString keyColumn(const TableDef& t)
+{
+    for (const ColumnDef& c : t.columns)
+        if (c.type == FieldType::AutoInc)
+            return c.name;
+    return QStringLiteral("rowid");
+}
+
+// The columns copied: every described column, and the hidden row key where the table has
+// no key of its own (so that rows keep their stored order and keys).
+QStringList copiedColumns(const TableDef& t)
+{
+    QStringList cols;
+    for (const ColumnDef& c : t.columns)
+        cols << c.name;
+    if (keyColumn(t) == QLatin1String("rowid"))
+        cols << QStringLiteral("rowid");
+    return cols;
+}
+
+void copyValue(Stmt& from, int col, Stmt& to, int param)
+{
+    engine::Statement& s = from.engineStatement();
+    switch (s.kind(col)) {
+    case engine::ValueKind::Null:
+        to.bindNull(param);
+        break;
+    case engine::ValueKind::Integer:
+        to.bindInt(param, s.int64(col));
+        break;
+    case engine::ValueKind::Real:
+        to.bind(param, s.real(col));
+        break;
+    case engine::ValueKind::Text:
+        to.bind(param, s.text(col));
+        break;
+    }
+}
+
+qint64 copyTable(Database& from, Database& to, const TableDef& t)
+{
+    const QStringList cols = copiedColumns(t);
+    QStringList names, marks;
+    for (const QString& c : cols) {
+        names << (c == QLatin1String("rowid") ? c : quoted(c));
+        marks << QStringLiteral("?");
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    Stmt read = from.prepare(QStringLiteral("select %1 from %2 order by %3")
+                                 .arg(list, quoted(t.name),
+                                      keyColumn(t) == QLatin1String("rowid") ? QStringLiteral("rowid")
+                                                                             : quoted(keyColumn(t))));
+    Stmt write = to.prepare(
+        QStringLiteral("insert into %1 (%2) values (%3)").arg(quoted(t.name), list, marks.join(QStringLiteral(", "))));
+    qint64 n = 0;
+    while (read.step()) {
+        write.reset();
+        for (int i = 0; i < cols.size(); ++i)
+            copyValue(read, i, write, i + 1);
+        write.step();
+        ++n;
+    }
+    return n;
+}
+
+// The row count and the sums of the money columns, as texts to compare.
+QStringList tableTotals(Database& db, const TableDef& t)
+{
+    QStringList exprs{QStringLiteral("count(*)")};
+    for (const ColumnDef& c : t.columns)
+        if (c.type == FieldType::Money)
+            exprs << QStringLiteral("sum(%1)").arg(quoted(c.name));
+    Stmt st = db.prepare(QStringLiteral("select %1 from %2").arg(exprs.join(QStringLiteral(", ")), quoted(t.name)));
+    QStringList out;
+    if (st.step())
+        for (int i = 0; i < exprs.size(); ++i)
+            out << (st.isNull(i) ? QStringLiteral("null") : QString::number(st.int64(i)));
+    return out;
+}
+
+} // namespace
+
+int copyDatabase(const QString& fromWhere, const QString& toWhere, QTextStream& out, QTextStream& err)
+{
+    try {
+        const QString fromServer = demo::serverLocationOf(fromWhere);
+        auto from = Database::openExisting(fromServer.isEmpty() ? fromWhere : fromServer);
+        QStringList differences;
+        demo::makeInPlace(toWhere, [&](Database& to) {
+            {
+                Database::Transaction tx(to);
+                for (const TableDef& t : schemaTables()) {
+                    const qint64 n = copyTable(*from, to, t);
+                    err << QStringLiteral("%1: %2 rows copied").arg(t.name).arg(n) << Qt::endl;
+                }
+                tx.commit();
+            }
+            // The server hands out the next keys after the copied ones.
+            if (!demo::serverLocationOf(to.path()).isEmpty()) {
+                for (const TableDef& t : schemaTables()) {
+                    Stmt mx = to.prepare(
+                        QStringLiteral("select max(%1) from %2").arg(quoted(keyColumn(t)), quoted(t.name)));
+                    const qint64 next = mx.step() && !mx.isNull(0) ? mx.int64(0) + 1 : 1;
+                    // Tables keyed by their own column make rowid from it; their own column counts.
+                    const QString col = keyColumn(t);
+                    to.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH %3")
+                                .arg(quoted(t.name), col == QLatin1String("rowid") ? col : quoted(col))
+                                .arg(next));
+                }
+            }
+            for (const TableDef& t : schemaTables()) {
+                const QStringList a = tableTotals(*from, t), b = tableTotals(to, t);
+                if (a != b)
+                    differences << QStringLiteral("%1: %2 here, %3 there")
+                                       .arg(t.name, a.join(QLatin1Char('/')), b.join(QLatin1Char('/')));
+            }
+            if (!differences.isEmpty())
+                throw AppError(QStringLiteral("The copy is not complete (rows/money sums differ):\n") +
+                               differences.join(QLatin1Char('\n')));
+        });
+        out << QStringLiteral("Copied every table; row counts and money sums agree.") << Qt::endl;
+        return 0;
+    } catch (const AppError& e) {
+        err << QStringLiteral("dbtool: ") << e.message() << Qt::endl;
+        return 1;
+    }
+}
+
+} // namespace dbtool
