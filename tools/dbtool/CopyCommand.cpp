@@ -102,29 +102,31 @@ int copyDatabase(const QString& fromWhere, const QString& toWhere, QTextStream& 
     try {
         const QString fromServer = demo::serverLocationOf(fromWhere);
         auto from = Database::openExisting(fromServer.isEmpty() ? fromWhere : fromServer);
-        QStringList differences;
         demo::makeInPlace(toWhere, [&](Database& to) {
-            {
-                Database::Transaction tx(to);
-                for (const TableDef& t : schemaTables()) {
-                    const qint64 n = copyTable(*from, to, t);
-                    err << QStringLiteral("%1: %2 rows copied").arg(t.name).arg(n) << Qt::endl;
-                }
-                tx.commit();
+            // One step: a copy that fails or does not check leaves the target empty.
+            Database::Transaction tx(to);
+            for (const TableDef& t : schemaTables()) {
+                const qint64 n = copyTable(*from, to, t);
+                err << QStringLiteral("%1: %2 rows copied").arg(t.name).arg(n) << Qt::endl;
             }
             // The server hands out the next keys after the copied ones.
             if (!demo::serverLocationOf(to.path()).isEmpty()) {
                 for (const TableDef& t : schemaTables()) {
-                    Stmt mx = to.prepare(
-                        QStringLiteral("select max(%1) from %2").arg(quoted(keyColumn(t)), quoted(t.name)));
-                    const qint64 next = mx.step() && !mx.isNull(0) ? mx.int64(0) + 1 : 1;
-                    // Tables keyed by their own column make rowid from it; their own column counts.
                     const QString col = keyColumn(t);
-                    to.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH %3")
-                                .arg(quoted(t.name), col == QLatin1String("rowid") ? col : quoted(col))
-                                .arg(next));
+                    Stmt mx = to.prepare(QStringLiteral("select max(%1) from %2")
+                                             .arg(col == QLatin1String("rowid") ? col : quoted(col), quoted(t.name)));
+                    if (!mx.step() || mx.isNull(0))
+                        continue;
+                    const qint64 last = mx.int64(0);
+                    Stmt set = to.prepare(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?)"));
+                    set.bind(1, quoted(t.name));
+                    // A table keyed by its own column makes its row key from it.
+                    set.bind(2, col);
+                    set.bindInt(3, last);
+                    set.step();
                 }
             }
+            QStringList differences;
             for (const TableDef& t : schemaTables()) {
                 const QStringList a = tableTotals(*from, t), b = tableTotals(to, t);
                 if (a != b)
@@ -134,6 +136,7 @@ int copyDatabase(const QString& fromWhere, const QString& toWhere, QTextStream& 
             if (!differences.isEmpty())
                 throw AppError(QStringLiteral("The copy is not complete (rows/money sums differ):\n") +
                                differences.join(QLatin1Char('\n')));
+            tx.commit();
         });
         out << QStringLiteral("Copied every table; row counts and money sums agree.") << Qt::endl;
         return 0;
