@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <deque>
+#include <memory>
+
 namespace dbtool {
 
 namespace {
@@ -35,9 +38,33 @@ QStringList copiedColumns(const TableDef& t)
     return cols;
 }
 
-void copyValue(Stmt& from, int col, Stmt& to, int param)
+// The database copied from, read in one snapshot where the engine gives one (a server
+// that other desks write to meanwhile is copied as it was at one moment).
+class Source {
+public:
+    explicit Source(Database& db) : db_(db), snapshot_(db.engineConnection().openReadSnapshot()) {}
+    engine::Statement& prepare(const QString& sql)
+    {
+        if (snapshot_) {
+            auto st = snapshot_->prepare(sql);
+            if (!st)
+                throw AppError(QStringLiteral("The database copied from cannot run: %1").arg(sql));
+            own_.push_back(std::move(st));
+            return *own_.back();
+        }
+        cached_.push_back(db_.prepare(sql));
+        return cached_.back().engineStatement();
+    }
+
+private:
+    Database& db_;
+    std::unique_ptr<engine::ReadSnapshot> snapshot_;
+    std::deque<std::unique_ptr<engine::Statement>> own_;
+    std::deque<Stmt> cached_;
+};
+
+void copyValue(engine::Statement& s, int col, Stmt& to, int param)
 {
-    engine::Statement& s = from.engineStatement();
     switch (s.kind(col)) {
     case engine::ValueKind::Null:
         to.bindNull(param);
@@ -54,7 +81,7 @@ void copyValue(Stmt& from, int col, Stmt& to, int param)
     }
 }
 
-qint64 copyTable(Database& from, Database& to, const TableDef& t)
+qint64 copyTable(Source& from, Database& to, const TableDef& t)
 {
     const QStringList cols = copiedColumns(t);
     QStringList names, marks;
@@ -63,10 +90,10 @@ qint64 copyTable(Database& from, Database& to, const TableDef& t)
         marks << QStringLiteral("?");
     }
     const QString list = names.join(QStringLiteral(", "));
-    Stmt read = from.prepare(QStringLiteral("select %1 from %2 order by %3")
-                                 .arg(list, quoted(t.name),
-                                      keyColumn(t) == QLatin1String("rowid") ? QStringLiteral("rowid")
-                                                                             : quoted(keyColumn(t))));
+    engine::Statement& read = from.prepare(QStringLiteral("select %1 from %2 order by %3")
+                                               .arg(list, quoted(t.name),
+                                                    keyColumn(t) == QLatin1String("rowid") ? QStringLiteral("rowid")
+                                                                                           : quoted(keyColumn(t))));
     Stmt write = to.prepare(
         QStringLiteral("insert into %1 (%2) values (%3)").arg(quoted(t.name), list, marks.join(QStringLiteral(", "))));
     qint64 n = 0;
@@ -80,18 +107,22 @@ qint64 copyTable(Database& from, Database& to, const TableDef& t)
     return n;
 }
 
-// The row count and the sums of the money columns, as texts to compare.
-QStringList tableTotals(Database& db, const TableDef& t)
+QString totalsStatement(const TableDef& t)
 {
     QStringList exprs{QStringLiteral("count(*)")};
     for (const ColumnDef& c : t.columns)
         if (c.type == FieldType::Money)
             exprs << QStringLiteral("sum(%1)").arg(quoted(c.name));
-    Stmt st = db.prepare(QStringLiteral("select %1 from %2").arg(exprs.join(QStringLiteral(", ")), quoted(t.name)));
+    return QStringLiteral("select %1 from %2").arg(exprs.join(QStringLiteral(", ")), quoted(t.name));
+}
+
+// The row count and the sums of the money columns, as texts to compare.
+QStringList totals(engine::Statement& st)
+{
     QStringList out;
     if (st.step())
-        for (int i = 0; i < exprs.size(); ++i)
-            out << (st.isNull(i) ? QStringLiteral("null") : QString::number(st.int64(i)));
+        for (int i = 0; i < st.columnCount(); ++i)
+            out << (st.kind(i) == engine::ValueKind::Null ? QStringLiteral("null") : QString::number(st.int64(i)));
     return out;
 }
 
@@ -101,12 +132,13 @@ int copyDatabase(const QString& fromWhere, const QString& toWhere, QTextStream& 
 {
     try {
         const QString fromServer = demo::serverLocationOf(fromWhere);
-        auto from = Database::openExisting(fromServer.isEmpty() ? fromWhere : fromServer);
+        auto fromDb = Database::openExisting(fromServer.isEmpty() ? fromWhere : fromServer);
+        Source from(*fromDb);
         demo::makeInPlace(toWhere, [&](Database& to) {
             // One step: a copy that fails or does not check leaves the target empty.
             Database::Transaction tx(to);
             for (const TableDef& t : schemaTables()) {
-                const qint64 n = copyTable(*from, to, t);
+                const qint64 n = copyTable(from, to, t);
                 err << QStringLiteral("%1: %2 rows copied").arg(t.name).arg(n) << Qt::endl;
             }
             // The server hands out the next keys after the copied ones.
@@ -128,7 +160,8 @@ int copyDatabase(const QString& fromWhere, const QString& toWhere, QTextStream& 
             }
             QStringList differences;
             for (const TableDef& t : schemaTables()) {
-                const QStringList a = tableTotals(*from, t), b = tableTotals(to, t);
+                Stmt there = to.prepare(totalsStatement(t));
+                const QStringList a = totals(from.prepare(totalsStatement(t))), b = totals(there.engineStatement());
                 if (a != b)
                     differences << QStringLiteral("%1: %2 here, %3 there")
                                        .arg(t.name, a.join(QLatin1Char('/')), b.join(QLatin1Char('/')));
