@@ -65,12 +65,12 @@ qint64 count(const QString& location, const char* table)
     return st.step() ? st.int64(0) : -1;
 }
 
-struct Run {
+struct CopyRun {
     int rc;
     QString out, err;
 };
 
-Run copy(const QString& from, const QString& to)
+CopyRun copy(const QString& from, const QString& to)
 {
     QString out, err;
     QTextStream o(&out), e(&err);
@@ -96,11 +96,11 @@ TEST(DbtoolServer, CopyToTheServerAndBackKeepsEveryRowWithItsKey)
     const QString file = demoFile(dir);
     ServerDb db("dbtool_copy_roundtrip");
 
-    const Run there = copy(file, db.uri);
+    const CopyRun there = copy(file, db.uri);
     ASSERT_EQ(there.rc, 0) << there.err.toStdString();
     EXPECT_TRUE(there.err.contains(QStringLiteral("service: %1 rows copied").arg(count(file, "service"))))
         << there.err.toStdString();
-    const Run back = copy(db.uri, dir.filePath("back.mdb"));
+    const CopyRun back = copy(db.uri, dir.filePath("back.mdb"));
     ASSERT_EQ(back.rc, 0) << back.err.toStdString();
 
     EXPECT_EQ(digest(file), digest(db.uri));
@@ -147,18 +147,18 @@ TEST(DbtoolServer, ATargetThatIsNotNewIsRefusedAndLeftAsItWas)
     ASSERT_EQ(copy(file, db.uri).rc, 0);
     const QByteArray before = digest(db.uri);
 
-    const Run again = copy(file, db.uri);
+    const CopyRun again = copy(file, db.uri);
     EXPECT_EQ(again.rc, 1);
     EXPECT_FALSE(again.err.isEmpty());
     EXPECT_EQ(digest(db.uri), before);
 
     // An existing file is not replaced either.
-    const Run onFile = copy(db.uri, file);
+    const CopyRun onFile = copy(db.uri, file);
     EXPECT_EQ(onFile.rc, 1);
     EXPECT_TRUE(onFile.err.contains(QStringLiteral("already exists"))) << onFile.err.toStdString();
 
     // A missing source names itself and makes nothing.
-    const Run missing = copy(dir.filePath("none.mdb"), dir.filePath("made.mdb"));
+    const CopyRun missing = copy(dir.filePath("none.mdb"), dir.filePath("made.mdb"));
     EXPECT_EQ(missing.rc, 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("made.mdb")));
 }
