@@ -128,49 +128,52 @@ QStringList totals(engine::Statement& st)
 
 } // namespace
 
+void copyRows(Database& fromDb, Database& to, QTextStream& err)
+{
+    Source from(fromDb);
+    // One step: a copy that fails or does not check leaves the target empty.
+    Database::Transaction tx(to);
+    for (const TableDef& t : schemaTables()) {
+        const qint64 n = copyTable(from, to, t);
+        err << QStringLiteral("%1: %2 rows copied").arg(t.name).arg(n) << Qt::endl;
+    }
+    // The server hands out the next keys after the copied ones.
+    if (!demo::serverLocationOf(to.path()).isEmpty()) {
+        for (const TableDef& t : schemaTables()) {
+            const QString col = keyColumn(t);
+            Stmt mx = to.prepare(QStringLiteral("select max(%1) from %2")
+                                     .arg(col == QLatin1String("rowid") ? col : quoted(col), quoted(t.name)));
+            if (!mx.step() || mx.isNull(0))
+                continue;
+            const qint64 last = mx.int64(0);
+            Stmt set = to.prepare(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?)"));
+            set.bind(1, quoted(t.name));
+            // A table keyed by its own column makes its row key from it.
+            set.bind(2, col);
+            set.bindInt(3, last);
+            set.step();
+        }
+    }
+    QStringList differences;
+    for (const TableDef& t : schemaTables()) {
+        Stmt there = to.prepare(totalsStatement(t));
+        const QStringList a = totals(from.prepare(totalsStatement(t))), b = totals(there.engineStatement());
+        if (a != b)
+            differences << QStringLiteral("%1: %2 here, %3 there")
+                               .arg(t.name, a.join(QLatin1Char('/')), b.join(QLatin1Char('/')));
+    }
+    if (!differences.isEmpty())
+        throw AppError(QStringLiteral("The copy is not complete (rows/money sums differ):\n") +
+                       differences.join(QLatin1Char('\n')));
+    tx.commit();
+}
+
 int copyDatabase(const QString& fromWhere, const QString& toWhere, QTextStream& out, QTextStream& err)
 {
     try {
         const QString fromServer = demo::serverLocationOf(fromWhere);
         auto fromDb = Database::openExisting(fromServer.isEmpty() ? fromWhere : fromServer);
-        Source from(*fromDb);
-        demo::makeInPlace(toWhere, [&](Database& to) {
-            // One step: a copy that fails or does not check leaves the target empty.
-            Database::Transaction tx(to);
-            for (const TableDef& t : schemaTables()) {
-                const qint64 n = copyTable(from, to, t);
-                err << QStringLiteral("%1: %2 rows copied").arg(t.name).arg(n) << Qt::endl;
-            }
-            // The server hands out the next keys after the copied ones.
-            if (!demo::serverLocationOf(to.path()).isEmpty()) {
-                for (const TableDef& t : schemaTables()) {
-                    const QString col = keyColumn(t);
-                    Stmt mx = to.prepare(QStringLiteral("select max(%1) from %2")
-                                             .arg(col == QLatin1String("rowid") ? col : quoted(col), quoted(t.name)));
-                    if (!mx.step() || mx.isNull(0))
-                        continue;
-                    const qint64 last = mx.int64(0);
-                    Stmt set = to.prepare(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?)"));
-                    set.bind(1, quoted(t.name));
-                    // A table keyed by its own column makes its row key from it.
-                    set.bind(2, col);
-                    set.bindInt(3, last);
-                    set.step();
-                }
-            }
-            QStringList differences;
-            for (const TableDef& t : schemaTables()) {
-                Stmt there = to.prepare(totalsStatement(t));
-                const QStringList a = totals(from.prepare(totalsStatement(t))), b = totals(there.engineStatement());
-                if (a != b)
-                    differences << QStringLiteral("%1: %2 here, %3 there")
-                                       .arg(t.name, a.join(QLatin1Char('/')), b.join(QLatin1Char('/')));
-            }
-            if (!differences.isEmpty())
-                throw AppError(QStringLiteral("The copy is not complete (rows/money sums differ):\n") +
-                               differences.join(QLatin1Char('\n')));
-            tx.commit();
-        });
+        demo::makeInPlace(toWhere, [&](Database& to) { copyRows(*fromDb, to, err); });
         out << QStringLiteral("Copied every table; row counts and money sums agree.") << Qt::endl;
         return 0;
     } catch (const AppError& e) {

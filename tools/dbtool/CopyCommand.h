@@ -4,7 +4,15 @@
 #include <QString>
 #include <QTextStream>
 
+class Database;
+
 namespace dbtool {
+
+// Copies every table's rows (with their keys) from `from` into the new, empty database
+// `to` in one transaction, sets a server's next keys after them, and compares the row
+// counts and money sums of both sides; throws AppError (leaving `to` empty) when they
+// differ. A progress line per table goes to `err`.
+void copyRows(Database& from, Database& to, QTextStream& err);
 
 // Copies every table of the database at `from` into a new database at `to` (each a file,
 // a "postgresql://" URI or a settings file such as DB.server). A file target must not

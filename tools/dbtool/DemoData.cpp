@@ -7,12 +7,15 @@
 #include "data/Passwords.h"
 #include "data/PgEngine.h"
 #include "data/Schema.h"
+#include "tools/dbtool/CopyCommand.h"
 
 #include <QCalendar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QTime>
 
 
@@ -709,6 +712,22 @@ void createEmpty(const QString& path, const QString& userCode)
 
 void generate(const QString& path, const Options& options)
 {
+    // The generator loads in bulk the file engine's way; a server's data is generated in a
+    // file first and copied over whole.
+    if (!serverLocationOf(path).isEmpty()) {
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw AppError(QStringLiteral("No temporary folder to generate the data in."));
+        const QString file = work.filePath(QStringLiteral("DB.MDB"));
+        generate(file, options);
+        auto from = Database::openExisting(file);
+        QString progress;
+        QTextStream err(&progress);
+        makeInPlace(path, [&](Database& to) { dbtool::copyRows(*from, to, err); });
+        if (options.progress)
+            options.progress(QStringLiteral("copied to the server"));
+        return;
+    }
     makeInPlace(path, [&](Database& db) {
         if (serverLocationOf(db.path()).isEmpty())
             db.exec(QStringLiteral("PRAGMA cache_size=-262144"));
