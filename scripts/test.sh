@@ -22,6 +22,8 @@ if [ "${PG:-1}" != 0 ]; then
   trap 'bash "$here/scripts/pg-cluster.sh" stop' EXIT
   # The data layer's test suites, by name, as ctest knows their tests.
   suites=$(cd "$build" && tests/tests_data --gtest_list_tests | grep -v '^ ' | tr -d '.' | paste -sd'|')
+  # The database tool's tests that need a server (copies between a file and the server).
+  suites="$suites|DbtoolServer"
   gaps=$(printf '%s\n' "${pg_gaps[@]}" | grep -v '^#' | sed 's/\./\\./' | paste -sd'|')
   (cd "$build" && DESK_TEST_PG="$pg_base" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure --timeout 600 -j2 -R "^($suites)\\." -E "^($gaps)\$")

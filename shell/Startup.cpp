@@ -1,5 +1,7 @@
 #include "shell/Startup.h"
 
+#include "data/Location.h"
+
 #include "accounts/UnitAmar.h"
 #include "accounts/UnitDriverBes.h"
 #include "accounts/UnitDriverHesab.h"
@@ -13,6 +15,7 @@
 #include "controls/ScreenFonts.h"
 #include "controls/Session.h"
 #include "data/Errors.h"
+#include "data/Location.h"
 #include "data/UnitDM.h"
 #include "dispatch/UnitSelectAcount.h"
 #include "dispatch/UnitSelectDriver.h"
@@ -158,7 +161,8 @@ bool createWindows(const QString& dbPath)
             FormMain->activateWindow();
         });
         progress->step();
-        new TDM(dbPath);
+        // No location given: DB.MDB in the working folder, or the server its settings name.
+        new TDM(dbPath.isNull() ? location::databaseLocation(QString()) : dbPath);
         made.push_back([] { delete DM; });
         FormMain->bindData();
         bindEarlyWindows();

@@ -10,9 +10,11 @@ namespace startup {
 // QApplication exists.
 void initApplication();
 
-// Creates the windows and the data module on the database file at dbPath. Returns false
-// after showing the failure's message; the program then ends without showing a window.
-bool createWindows(const QString& dbPath = QStringLiteral("DB.MDB"));
+// Creates the windows and the data module on the database at dbPath (a file or a server
+// location); without one, on DB.MDB in the working folder or the server DB.server or
+// DESK_DATABASE names. Returns false after showing the failure's message; the program then
+// ends without showing a window.
+bool createWindows(const QString& dbPath = QString());
 
 // Shows the first window (the login window).
 void showFirstWindow();

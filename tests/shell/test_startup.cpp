@@ -5,6 +5,7 @@
 #include "shell/UnitMain.h"
 #include "users/Unit10.h"
 
+#include <QDir>
 #include <QFile>
 
 TEST(Startup, AnUnusableDatabaseEndsStartUpWithItsMessageAndNoWindow)
@@ -50,4 +51,41 @@ TEST(Startup, CreatesTheWindowsHiddenWithTheDataModuleOpen)
     EXPECT_FALSE(FormMain->isVisible());
     startup::destroyWindows();
     EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST(Startup, WithoutALocationTheWorkingFolderChoosesAndABrokenServerSettingStopsTheStart)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    const QByteArray env = qgetenv("DESK_DATABASE");
+    qunsetenv("DESK_DATABASE");
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Case {
+        QByteArray settings; // empty: no DB.server
+        QString says;
+    } cases[] = {
+        {{}, "DB.MDB"}, // the file, as ever: missing here
+        {"host = h\nport = 5x\ndatabase = desk\npassword = Zz9secret\n", "5x"},
+        {"host = h\npasword = Zz9secret\ndatabase = desk\n", "pasword"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove("DB.server");
+        if (!c.settings.isEmpty()) {
+            QFile f("DB.server");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.settings);
+        }
+        ScriptedPrompts prompts;
+        EXPECT_FALSE(startup::createWindows());
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].contains(c.says)) << prompts.messages[0].toStdString();
+        if (!c.settings.isEmpty())
+            EXPECT_TRUE(prompts.messages[0].contains("DB.server")) << prompts.messages[0].toStdString();
+        EXPECT_FALSE(prompts.messages[0].contains("Zz9secret"));
+        EXPECT_EQ(DM, nullptr);
+    }
+    EXPECT_FALSE(QFile::exists("DB.MDB"));
+    QDir::setCurrent(before);
+    if (!env.isNull())
+        qputenv("DESK_DATABASE", env);
 }

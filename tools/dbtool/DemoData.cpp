@@ -2,15 +2,20 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/Location.h"
 #include "data/Money.h"
 #include "data/Passwords.h"
+#include "data/PgEngine.h"
 #include "data/Schema.h"
+#include "tools/dbtool/CopyCommand.h"
 
 #include <QCalendar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QTime>
 
 
@@ -597,13 +602,23 @@ QString unusedNameBeside(const QString& path)
     }
 }
 
+} // namespace
+
 // Makes a new file at `path` with `fill`: first under another name in the same folder,
 // then, complete and closed, renamed into place. The program opens only a file named as
 // it expects, so a run that is stopped half-way leaves nothing it would open; one that
 // fails leaves nothing at all. An existing file is never replaced, not even one that
 // appears while the new one is being made.
-void makeInPlace(const QString& path, const std::function<void(Database&)>& fill)
+void makeInPlace(const QString& where, const std::function<void(Database&)>& fill)
 {
+    // A server database is made (empty) by the server's owner; its tables are made here.
+    const QString location = serverLocationOf(where);
+    if (!location.isEmpty()) {
+        auto db = Database::createNew(location);
+        fill(*db);
+        return;
+    }
+    const QString& path = where;
     if (QFileInfo::exists(path))
         throw AppError(QStringLiteral("The file \"%1\" already exists; it is not replaced.").arg(path));
     const QFileInfo target(path);
@@ -625,7 +640,15 @@ void makeInPlace(const QString& path, const std::function<void(Database&)>& fill
     }
 }
 
-} // namespace
+
+QString serverLocationOf(const QString& where)
+{
+    if (pgengine::isServerLocation(where))
+        return where;
+    if (where.endsWith(QLatin1String(".server"), Qt::CaseInsensitive) && QFileInfo(where).isFile())
+        return location::serverLocationFromFile(where);
+    return {};
+}
 
 QString jalaliText(const QDate& day)
 {
@@ -689,8 +712,25 @@ void createEmpty(const QString& path, const QString& userCode)
 
 void generate(const QString& path, const Options& options)
 {
+    // The generator loads in bulk the file engine's way; a server's data is generated in a
+    // file first and copied over whole.
+    if (!serverLocationOf(path).isEmpty()) {
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw AppError(QStringLiteral("No temporary folder to generate the data in."));
+        const QString file = work.filePath(QStringLiteral("DB.MDB"));
+        generate(file, options);
+        auto from = Database::openExisting(file);
+        QString progress;
+        QTextStream err(&progress);
+        makeInPlace(path, [&](Database& to) { dbtool::copyRows(*from, to, err); });
+        if (options.progress)
+            options.progress(QStringLiteral("copied to the server"));
+        return;
+    }
     makeInPlace(path, [&](Database& db) {
-        db.exec(QStringLiteral("PRAGMA cache_size=-262144"));
+        if (serverLocationOf(db.path()).isEmpty())
+            db.exec(QStringLiteral("PRAGMA cache_size=-262144"));
         Generator(db, options).run();
     });
 }

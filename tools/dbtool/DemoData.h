@@ -7,10 +7,20 @@
 #include <cstdint>
 #include <functional>
 
+class Database;
+
 namespace demo {
 
 // The Solar Hijri text of a day as the program holds dates: "1405/09/21".
 QString jalaliText(const QDate& day);
+
+// The server location `where` names: a "postgresql://" URI itself, or the URI a settings
+// file (a name ending in ".server", as DB.server) gives; empty for a database file.
+QString serverLocationOf(const QString& where);
+// Makes a new database at `where` (a file or a server location) with `fill`. A file is
+// made under another name in the same folder and renamed into place when complete; an
+// existing file is never replaced. A server database must exist and be empty.
+void makeInPlace(const QString& where, const std::function<void(Database&)>& fill);
 // The day of a Solar Hijri text "1405/09/21"; an invalid date when the text is not one.
 QDate fromJalaliText(const QString& text);
 

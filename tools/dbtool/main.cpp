@@ -2,6 +2,7 @@
 // and the large file the benchmarks run on; checks, repairs and upgrades an existing one.
 #include "data/Errors.h"
 #include "data/Upgrade.h"
+#include "tools/dbtool/CopyCommand.h"
 #include "tools/dbtool/DemoData.h"
 #include "tools/dbtool/FileCommands.h"
 #include "tools/dbtool/RenderCommand.h"
@@ -54,8 +55,15 @@ const char* const kUsage =
     "      Brings a file made by an earlier version up to this one, as the program does\n"
     "      when it opens it: the file as it was is first copied to\n"
     "      <file>.before-upgrade-<version>, then every step runs in one transaction.\n"
+    "  dbtool copy <from> <to>\n"
+    "      Copies the whole database from <from> to a new database <to>, rows with their\n"
+    "      keys, printing the rows copied per table; then compares the row counts and the\n"
+    "      sums of the money columns of every table on both sides.\n"
     "  dbtool help\n"
     "\n"
+    "A database is a file, a server's libpq URI (postgresql://user:password@host:port/db)\n"
+    "or a server settings file such as DB.server (create-empty, create-demo, copy). A\n"
+    "server database must exist and be empty; the tool makes its tables.\n"
     "The create commands never replace an existing file: they write under a temporary\n"
     "name in the same folder and rename the file into place when it is complete.\n"
     "Exit codes: 0 done, 1 failed, 2 wrong usage, 3 (check) summaries differ.";
@@ -147,6 +155,12 @@ int run(const QStringList& args)
                 .arg(o.seed)
                 .arg(demo::jalaliText(o.lastDay)));
         return 0;
+    }
+    if (cmd == QLatin1String("copy")) {
+        if (args.size() != 3)
+            return usage(QStringLiteral("copy needs the database to copy and the new one"));
+        QTextStream toOut(stdout), toErr(stderr);
+        return dbtool::copyDatabase(args[1], args[2], toOut, toErr);
     }
     if (cmd == QLatin1String("check") || cmd == QLatin1String("repair") || cmd == QLatin1String("upgrade")) {
         if (args.size() != 2)
