@@ -303,11 +303,26 @@ public:
             return;
         }
         slave_ = ::ptsname(master_);
+        // The source opens the port by a name of this modem's own, as a serial adapter's
+        // device node: when the cable is pulled the name goes with it. (The terminal's own
+        // number may be handed to another test's terminal at once.)
+        char folder[] = "/tmp/cidr-pty-XXXXXX";
+        if (::mkdtemp(folder)) {
+            folder_ = folder;
+            link_ = folder_ + "/ttyMODEM";
+            if (::symlink(slave_.c_str(), link_.c_str()) != 0)
+                ADD_FAILURE() << "no name for the pseudo-terminal: " << std::strerror(errno);
+        }
         thread_ = std::thread([this] { serve(); });
     }
-    ~FakeModem() { unplug(); }
+    ~FakeModem()
+    {
+        unplug();
+        if (!folder_.empty())
+            ::rmdir(folder_.c_str());
+    }
 
-    const std::string& path() const { return slave_; }
+    const std::string& path() const { return link_; }
     // The answers to the commands, in order; a command beyond them is answered "OK".
     void answers(std::vector<std::string> a)
     {
@@ -340,6 +355,8 @@ public:
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
+        if (!link_.empty())
+            ::unlink(link_.c_str());
         if (master_ >= 0)
             ::close(master_);
         master_ = -1;
@@ -377,7 +394,7 @@ private:
     }
 
     int master_ = -1;
-    std::string slave_;
+    std::string slave_, folder_, link_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_, writeMutex_;
