@@ -11,20 +11,25 @@ build=${BUILD_DIR:-$here/build}
 BUILD_DIR=$build bash "$here/scripts/build.sh"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j2)
 
-# The data layer's tests once more against a PostgreSQL server: a private cluster in a
-# temporary folder, stopped at the end whatever the outcome. PG=0 skips this run. Every
-# test must pass on the server but those listed in pg_gaps, which the server engine does
-# not serve yet (each line says why); a test on that list that passes should leave it.
+# The data layer's and the windows' tests once more against a PostgreSQL server: a private
+# cluster in a temporary folder, stopped at the end whatever the outcome. PG=0 skips this
+# run. Tests about the file itself skip there by themselves. Every other test must pass on
+# the server but those listed in pg_gaps (each line says why); a test on that list that
+# passes should leave it.
 if [ "${PG:-1}" != 0 ]; then
   pg_gaps=(
+    # the test makes a store fail with a trigger written for the file engine
+    RotationTest.RefusedStoreInTheMiddleLeavesEveryTurnAsBefore
+    RotationTest.RefusedFirstRowLeavesNothingPending
+    RegisterRefusedTest.RefusedAfterTheRowIsWrittenLeavesNothingAndTheNextRegisterStoresOnce
   )
   pg_base=$(bash "$here/scripts/pg-cluster.sh" start)
   trap 'bash "$here/scripts/pg-cluster.sh" stop' EXIT
-  # The data layer's test suites, by name, as ctest knows their tests.
-  suites=$(cd "$build" && tests/tests_data --gtest_list_tests | grep -v '^ ' | tr -d '.' | paste -sd'|')
-  # The database tool's tests that need a server (copies between a file and the server).
-  suites="$suites|DbtoolServer"
-  gaps=$(printf '%s\n' "${pg_gaps[@]}" | grep -v '^#' | sed 's/\./\\./' | paste -sd'|')
+  # The test suites of the data layer and of the windows (with the database tool's), by
+  # name, as ctest knows their tests.
+  suites=$(cd "$build" && for t in tests/tests_data tests/tests_program; do QT_QPA_PLATFORM=offscreen $t --gtest_list_tests; done |
+    grep -v '^ ' | tr -d '.' | paste -sd'|')
+  gaps=$(printf '%s\n' "${pg_gaps[@]}" | sed 's/\./\\./' | paste -sd'|')
   (cd "$build" && DESK_TEST_PG="$pg_base" QT_QPA_PLATFORM=offscreen \
     ctest --output-on-failure --timeout 600 -j2 -R "^($suites)\\." -E "^($gaps)\$")
   bash "$here/scripts/pg-cluster.sh" stop
