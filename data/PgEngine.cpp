@@ -32,20 +32,23 @@ QByteArray writeLockSql() { return "SELECT pg_advisory_xact_lock(" + QByteArray:
 
 // ------------------------------------------------------------------ locations
 
-QString passwordOf(const QString& location)
+// One setting of a location (a libpq URI or key=value text); empty when it is not given.
+QString settingOf(const QString& location, const char* keyword)
 {
     char* err = nullptr;
     PQconninfoOption* opts = PQconninfoParse(location.toUtf8().constData(), &err);
     PQfreemem(err);
-    QString pw;
+    QString value;
     if (opts) {
         for (PQconninfoOption* o = opts; o->keyword; ++o)
-            if (qstrcmp(o->keyword, "password") == 0 && o->val)
-                pw = QString::fromUtf8(o->val);
+            if (qstrcmp(o->keyword, keyword) == 0 && o->val)
+                value = QString::fromUtf8(o->val);
         PQconninfoFree(opts);
     }
-    return pw;
+    return value;
 }
+
+QString passwordOf(const QString& location) { return settingOf(location, "password"); }
 
 // A text from the server or libpq without the password (libpq's texts can quote the
 // connection's parameters).
@@ -56,20 +59,7 @@ QString clean(QString text, const QString& password)
     return text.trimmed();
 }
 
-QString databaseOf(const QString& location)
-{
-    char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(location.toUtf8().constData(), &err);
-    PQfreemem(err);
-    QString db;
-    if (opts) {
-        for (PQconninfoOption* o = opts; o->keyword; ++o)
-            if (qstrcmp(o->keyword, "dbname") == 0 && o->val)
-                db = QString::fromUtf8(o->val);
-        PQconninfoFree(opts);
-    }
-    return db;
-}
+QString databaseOf(const QString& location) { return settingOf(location, "dbname"); }
 
 // ------------------------------------------------------------------ failures
 

@@ -15,9 +15,12 @@
 #include "shell/UnitMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,21 @@ namespace monitor_test {
 using namespace typing;
 
 inline const QString kDay = QStringLiteral("1405/09/20");
+
+// Runs the event loop until the condition holds or the time is up (a real device's events
+// arrive from its own thread).
+inline bool waitFor(const std::function<bool()>& holds, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!holds()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 // Texts as the test's messages print them.
 inline std::vector<std::string> strs(const QStringList& l)

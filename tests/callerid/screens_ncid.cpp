@@ -58,18 +58,6 @@ protected:
             cidr::unload();
         MonitorTest::TearDown();
     }
-    static bool waitFor(const std::function<bool()>& holds, int ms = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!holds()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(1);
-        }
-        return true;
-    }
 
     std::unique_ptr<fakencid::FakeNcidServer> server;
     QTemporaryDir settings;

@@ -46,19 +46,6 @@ protected:
             2000);
         MonitorTest::TearDown();
     }
-    // Runs the event loop until the condition holds or the time is up.
-    static bool waitFor(const std::function<bool()>& holds, int ms = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!holds()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(1);
-        }
-        return true;
-    }
     void command(const std::string& c) { ASSERT_EQ(simdevice::sendOne(c).substr(0, 2), "ok") << c; }
 };
 
